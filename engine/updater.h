@@ -1,0 +1,79 @@
+// One update attempt. TUpdater::Start makes it and starts its worker thread,
+// which fetches and validates the site's manifest, installs the needed files,
+// removes the dropped ones, stores the new manifest and sets the done flag;
+// any failure ends the attempt with its text printed and published. The front
+// end polls Progress once a frame. An updater lives as long as the front end
+// or its worker holds it; the worker is never joined.
+//
+// The operations are implemented by group: updater_site.cpp (site client),
+// updater_install.cpp (installation of one file), updater_plan.cpp (update
+// plan), updater_worker.cpp (start, worker, attempt, progress, failure).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/curl_easy.h"
+#include "engine/manifest.h"
+
+class TUpdater : public std::enable_shared_from_this<TUpdater> {
+public:
+    static constexpr const char* MANIFEST_NAME = "manifest.json";
+    static constexpr std::int32_t CONNECT_SECONDS = 10;
+    static constexpr std::int32_t STALL_SECONDS = 20;
+    static constexpr const char* CERTIFICATES = "../cacert.pem";
+    // A byte array has a 32-bit signed length.
+    static constexpr std::int64_t MAX_BYTES = 2147483647;
+
+    std::string siteUrl;
+    std::string folder;
+    TManifestRef installed;
+    TManifestRef latest;
+    std::thread::id thread;
+    std::unique_ptr<TCurlEasy> curl;
+    std::mutex lock;
+    std::int64_t doneBytes = 0;   // guarded by lock
+    std::int64_t totalBytes = 0;  // guarded by lock
+    std::int32_t isDone = 0;      // guarded by lock
+    std::string failure;          // guarded by lock
+
+    TUpdater() = default;
+    virtual ~TUpdater() = default;
+    TUpdater(const TUpdater&) = delete;
+    TUpdater& operator=(const TUpdater&) = delete;
+
+    // Worker: start, attempt, progress, failure.
+    static std::shared_ptr<TUpdater> Start(const std::string& siteUrl, const std::string& folder);
+    static void Run(std::shared_ptr<TUpdater> updater);
+    void Update();
+
+    // Update plan.
+    TManifestRef InstalledManifest();
+    std::vector<TManifestFileRef> NeededFiles();
+    void RemoveDroppedFiles();
+
+    // Installation of one file.
+    void Install(const TManifestFile& file);
+    virtual void MakeRunnable(const std::string& path);
+    static void SaveBytes(const std::string& bytes, const std::string& path);
+
+    // Site client.
+    std::string FetchText(const std::string& name);
+    void OpenConnection();
+    // The body at the address. More than `limit` bytes end the transfer early
+    // and give the first limit + 1 bytes back, so that a size test fails.
+    std::string FetchBytes(const std::string& address, std::int64_t limit = MAX_BYTES);
+    static std::string Sha256(const std::string& bytes);
+
+    void Fail(const std::string& message);
+    // Gives the failure text and the done flag; returns the completed fraction.
+    float Progress(std::string& failureText, std::int32_t& done);
+};
+
+// The engine's one-time start-up: libcurl's global state and the CA bundle
+// registered under TUpdater::CERTIFICATES. A second call does nothing.
+void UpdaterFileInit();

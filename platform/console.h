@@ -1,0 +1,29 @@
+// The launcher's own standard output and standard error. A text written to
+// either arrives as its UTF-8 bytes, with no line end added or translated.
+// Writes go straight to the file descriptor, so a flush only has to hand over
+// what is pending; write errors are ignored and SIGPIPE never ends the launcher.
+#pragma once
+
+#include <string>
+
+class TConsoleStream {
+public:
+    explicit TConsoleStream(int descriptor) : descriptor(descriptor) {}
+    void Write(const std::string& text) const;
+    void Flush() const;
+
+private:
+    int descriptor;
+};
+
+const TConsoleStream& StandardOutput();
+const TConsoleStream& StandardError();
+
+// The platform's line end: LF on Linux (CR LF on Windows).
+extern const char* const LINE_END;
+
+// Writes the text and the line end to standard output and flushes; no lock.
+void PrintLine(const std::string& text);
+
+// Makes a write to a closed pipe an ignored error instead of a fatal signal.
+void IgnoreBrokenPipes();

@@ -1,0 +1,13 @@
+// The one exception type of the launcher: a failure that carries its message.
+// Every failure in the engine and the front end is thrown as a TFailure whose
+// text is the plain sentence that the player or the log sees.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class TFailure : public std::runtime_error {
+public:
+    explicit TFailure(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};

@@ -1,0 +1,65 @@
+// File-system services of the launcher. Every path handed in is absolute and
+// uses "/" as separator. None of these throws except ReadTextFile and
+// WriteTextFile, whose failures carry the stream texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// 0 when nothing stands there or it cannot be examined (or is of any other
+// kind), 1 for a regular file, 2 for a folder. Symbolic links are followed.
+int PathKind(const std::string& path);
+
+// The file's length in bytes; -1 when it cannot be obtained.
+std::int64_t FileLength(const std::string& path);
+
+// The text before the last "/"; empty when there is none; "/" for a file at the root.
+std::string FolderOf(const std::string& path);
+
+// Makes the path absolute against the current directory, resolves "." and
+// ".." and drops empty pieces, then walks its components from the root,
+// creating the missing ones. False at the first component that exists but is
+// no folder or cannot be created (those made before it stay).
+bool MakeFolder(const std::string& path, bool recursive);
+
+// Makes the file writable and unlinks it; true when afterwards neither a file
+// nor a folder stands at the path (also when nothing stood there).
+bool RemoveFile(const std::string& path);
+
+// Moves the file; never replaces: false when anything stands at the new path.
+bool RenamePath(const std::string& oldPath, const std::string& newPath);
+
+// A file opened for writing raw bytes from position 0.
+class TFileStream {
+public:
+    explicit TFileStream(int descriptor) : descriptor(descriptor) {}
+    ~TFileStream();
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    // Writes the bytes and gives the count that the file accepted.
+    std::int64_t Write(const void* data, std::int64_t count);
+    // Flushes and closes; reports nothing. A second call does nothing.
+    void Close();
+
+private:
+    int descriptor;
+};
+
+// Creates or empties the file; no stream (nullptr) when it cannot be opened.
+std::unique_ptr<TFileStream> OpenWriteStream(const std::string& path);
+void CloseFileStream(TFileStream& stream);
+
+// The whole file decoded by StringFromUtf8; throws TFailure("Error reading
+// from stream") when the file cannot be opened for reading.
+std::string ReadTextFile(const std::string& path, bool utf8);
+
+// Writes the text as UTF-8 without a byte-order mark, creating or emptying the
+// file in place, closing it in every case; throws TFailure("Error writing to
+// stream") when it cannot be opened or a write makes no progress.
+void WriteTextFile(const std::string& text, const std::string& path, bool utf8);
+
+// Gives the file execute permission wherever it has read permission.
+void AddRunPermission(const std::string& path);
