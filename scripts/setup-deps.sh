@@ -22,7 +22,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev
   libxkbcommon-dev libxxf86vm-dev libx11-xcb-dev libglvnd-dev libgl-dev
-  xvfb xauth xdotool libgl1-mesa-dri
+  xvfb xauth xdotool x11-apps libgl1-mesa-dri
   ca-certificates openssl python3 e2fsprogs util-linux
   nginx-light curl dpkg-dev
 )

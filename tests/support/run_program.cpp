@@ -1,5 +1,6 @@
 #include "tests/support/run_program.h"
 
+#include <csignal>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -7,27 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 
-void Drain(int descriptor, std::string& into, bool& open) {
-    char buffer[65536];
-    ssize_t count = read(descriptor, buffer, sizeof buffer);
-    if (count > 0) into.append(buffer, static_cast<std::size_t>(count));
-    else open = false;
-}
-
-}  // namespace
-
-TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_t child = fork();
+TRunningProgram::TRunningProgram(const std::vector<std::string>& argv, const std::string& folder) {
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         int input = open("/dev/null", O_RDONLY);
         dup2(input, 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -35,20 +28,74 @@ TProgramResult RunProgram(const std::vector<std::string>& argv, const std::strin
         execv(args[0], args.data());
         _exit(127);
     }
-    close(out[1]);
-    close(err[1]);
-    TProgramResult result;
-    bool outOpen = true, errOpen = true;
-    while (outOpen || errOpen) {
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        poll(fds, 2, -1);
-        if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) Drain(out[0], result.output, outOpen);
-        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) Drain(err[0], result.error, errOpen);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    out = outPipe[0];
+    err = errPipe[0];
+}
+
+TRunningProgram::~TRunningProgram() {
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
     }
-    close(out[0]);
-    close(err[0]);
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+}
+
+// Waits up to the timeout for either stream; false once both are closed.
+bool TRunningProgram::ReadSome(milliseconds timeout) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    if (out < 0 && err < 0) return false;
+    if (poll(fds, 2, static_cast<int>(timeout.count())) <= 0) return true;
+    int* descriptors[2] = {&out, &err};
+    std::string* into[2] = {&result.output, &result.error};
+    for (int i = 0; i < 2; ++i) {
+        if (*descriptors[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[65536];
+        ssize_t count = read(*descriptors[i], buffer, sizeof buffer);
+        if (count > 0) {
+            into[i]->append(buffer, static_cast<std::size_t>(count));
+        } else {
+            close(*descriptors[i]);
+            *descriptors[i] = -1;
+        }
+    }
+    return true;
+}
+
+bool TRunningProgram::WaitForOutput(const std::string& text, milliseconds timeout) {
+    auto deadline = steady_clock::now() + timeout;
+    while (result.output.find(text) == std::string::npos) {
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0 || out < 0) return false;
+        if (!ReadSome(left)) return false;
+    }
+    return true;
+}
+
+TProgramResult TRunningProgram::Finish(milliseconds timeout) {
+    auto deadline = steady_clock::now() + timeout;
+    while (out >= 0 || err >= 0) {
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0) break;
+        ReadSome(left);
+    }
     int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    while (steady_clock::now() < deadline) {
+        pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            child = -1;
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return result;
+        }
+        usleep(10000);
+    }
+    result.status = -1;
     return result;
+}
+
+TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+    TRunningProgram program(argv, folder);
+    return program.Finish(std::chrono::minutes(10));
 }

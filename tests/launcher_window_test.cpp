@@ -1,0 +1,139 @@
+// The whole launcher: the real executable in a real window under Xvfb, real
+// key presses, a real local update site, and a real game that it starts.
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run_program.h"
+#include "tests/support/sample_site.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string GAME_SCRIPT =
+    "#!/bin/sh\n"
+    "printf 'line one\\n'\n"
+    "printf 'line two\\r\\n'\n"
+    "printf 'bad \\377 byte\\n'\n"
+    "printf 'error line\\n' >&2\n"
+    "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+    "exit 3\n";
+
+const std::map<std::string, std::string> RELEASE = {
+    {"bin/game", GAME_SCRIPT},
+    {"data/level.pak", std::string(300000, 'L')},
+    {"readme.txt", "Project Tarn\n"},
+};
+
+// A player's folder with the launcher in it; the game folder lands beside it.
+class LauncherWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(TARN_TEST_LAUNCHER_PATH, launcher);
+    }
+
+    std::unique_ptr<TRunningProgram> Start(const TSampleSite& site, std::vector<std::string> arguments = {}) {
+        std::vector<std::string> argv = {launcher, "--from", site.BaseUrl()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<TRunningProgram>(argv);
+    }
+
+    // Holds each key for a few frames: a press and release within one frame
+    // is missed by the window's input.
+    static void PressKeys(const std::vector<std::string>& keys) {
+        TProgramResult found = RunProgram({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                           "^Project Tarn$", "windowfocus", "--sync"});
+        ASSERT_EQ(found.status, 0) << found.error;
+        for (const std::string& key : keys) {
+            RunProgram({"/usr/bin/xdotool", "keydown", key});
+            std::this_thread::sleep_for(150ms);
+            RunProgram({"/usr/bin/xdotool", "keyup", key});
+            std::this_thread::sleep_for(150ms);
+        }
+    }
+
+    TTempFolder player;
+    const std::string launcher = player / "launcher";
+    const std::string game = player / "game";
+};
+
+TEST_F(LauncherWindow, UpdatesThenStartsTheGameAndRelaysItsOutput) {
+    TSampleSite site;
+    const std::string manifest = site.Publish(RELEASE, "bin/game");
+    auto program = Start(site, {"plain", "two words", "say \"hi\""});
+    TProgramResult result = program->Finish(60s);
+
+    EXPECT_EQ(result.status, 0) << result.error;
+    for (const std::string& expected : {"line one\n", "line two\r\n", "bad \xEF\xBF\xBD byte\n", "error line\n",
+                                        "[plain]\n[two words]\n[say \"hi\"]\n"}) {
+        EXPECT_NE(result.output.find(expected), std::string::npos) << expected << " in\n" << result.output;
+    }
+    // The drawing library's own informational lines reach standard output.
+    EXPECT_NE(result.output.find("INFO: "), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(game + "/manifest.json"), manifest);
+    for (const auto& [path, content] : RELEASE) EXPECT_EQ(ReadFileBytes(game + "/" + path), content) << path;
+}
+
+TEST_F(LauncherWindow, TryAgainAfterTheSiteWasMended) {
+    TSampleSite site;
+    auto program = Start(site);
+    ASSERT_TRUE(program->WaitForOutput("HTTP response code said error.\n", 30s)) << program->Output();
+    site.Publish(RELEASE, "bin/game");
+    PressKeys({"Return"});
+    TProgramResult result = program->Finish(60s);
+
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_NE(result.output.find("line one\n"), std::string::npos) << result.output;
+    EXPECT_EQ(ReadFileBytes(game + "/readme.txt"), "Project Tarn\n");
+}
+
+TEST_F(LauncherWindow, CloseOrEscapeOnTheFailurePageEndsWithoutTheGame) {
+    for (const std::vector<std::string>& keys : {std::vector<std::string>{"Down", "Return"},
+                                                 std::vector<std::string>{"Escape"}}) {
+        TSampleSite site;
+        auto program = Start(site);
+        ASSERT_TRUE(program->WaitForOutput("HTTP response code said error.\n", 30s)) << program->Output();
+        site.Publish(RELEASE, "bin/game");  // a retry now would succeed
+        PressKeys(keys);
+        TProgramResult result = program->Finish(30s);
+        EXPECT_EQ(result.status, 0) << keys.front();
+        EXPECT_EQ(result.output.find("line one"), std::string::npos) << keys.front();
+        EXPECT_FALSE(Exists(game + "/bin/game")) << keys.front();
+    }
+}
+
+TEST_F(LauncherWindow, ClosingTheWindowDuringADownloadEndsPromptly) {
+    TSampleSite site(20000);
+    site.Publish({{"bin/game", GAME_SCRIPT}, {"data/big.pak", std::string(4000000, 'B')}}, "bin/game");
+    auto program = Start(site);
+    std::this_thread::sleep_for(1s);
+    PressKeys({"Escape"});
+    auto pressed = std::chrono::steady_clock::now();
+    TProgramResult result = program->Finish(20s);
+
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 10s);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.output.find("line one"), std::string::npos);
+    EXPECT_FALSE(Exists(game + "/data/big.pak"));
+    EXPECT_FALSE(Exists(game + "/manifest.json"));
+}
+
+TEST_F(LauncherWindow, AStartProgramThatCannotRunEndsWithItsMessage) {
+    TSampleSite site;
+    const std::map<std::string, std::string> release = {{"bin/game", "this is no program\n"},
+                                                        {"readme.txt", "Project Tarn\n"}};
+    site.Publish(release, "bin/game");
+    TProgramResult result = Start(site)->Finish(60s);
+
+    EXPECT_EQ(result.error, "Cannot start bin/game");
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(ReadFileBytes(game + "/readme.txt"), "Project Tarn\n");
+    EXPECT_EQ(ReadFileBytes(game + "/bin/game"), "this is no program\n");
+}
+
+}  // namespace
