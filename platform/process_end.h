@@ -3,6 +3,7 @@
 // worker that still runs is never pulled out from under its feet.
 #pragma once
 
+#include <exception>
 #include <string>
 
 // Registers a routine to run when the process ends through EndProcess.

@@ -68,7 +68,7 @@ TEST_F(LauncherWindow, UpdatesThenStartsTheGameAndRelaysItsOutput) {
     TProgramResult result = program->Finish(60s);
 
     EXPECT_EQ(result.status, 0) << result.error;
-    for (const std::string& expected : {"line one\n", "line two\r\n", "bad \xEF\xBF\xBD byte\n", "error line\n",
+    for (const char* expected : {"line one\n", "line two\r\n", "bad \xEF\xBF\xBD byte\n", "error line\n",
                                         "[plain]\n[two words]\n[say \"hi\"]\n"}) {
         EXPECT_NE(result.output.find(expected), std::string::npos) << expected << " in\n" << result.output;
     }
