@@ -61,11 +61,14 @@ public:
     virtual void MakeRunnable(const std::string& path);
     static void SaveBytes(const std::string& bytes, const std::string& path);
 
-    // Site client.
+    // Site client. Older libcurl versions follow redirects without end unless told.
+    static constexpr std::int32_t MAX_REDIRECTS = 30;
     std::string FetchText(const std::string& name);
     void OpenConnection();
-    // The body at the address. More than `limit` bytes end the transfer early
-    // and give the first limit + 1 bytes back, so that a size test fails.
+    // The body at the address; throws libcurl's text + "." when the transfer
+    // fails. More than `limit` bytes end the transfer early and give the first
+    // limit + 1 bytes back, so that a size test fails; a body past MAX_BYTES
+    // fails as a refused write.
     std::string FetchBytes(const std::string& address, std::int64_t limit = MAX_BYTES);
     static std::string Sha256(const std::string& bytes);
 

@@ -1,0 +1,76 @@
+// The site client: one HTTPS handle per attempt, whose only trust store is the
+// embedded CA bundle; bodies fetched whole into memory; SHA-256 digests.
+#include <algorithm>
+#include <mutex>
+
+#include <tomcrypt.h>
+
+#include "engine/updater.h"
+#include "platform/embedded_files.h"
+#include "platform/failure.h"
+#include "platform/hex.h"
+#include "platform/text.h"
+#include "resources/embedded.h"
+
+namespace {
+
+// What a fetch says when OpenConnection could get no handle from libcurl.
+constexpr const char* NO_CLIENT = "The HTTP client cannot be started";
+
+}  // namespace
+
+void TUpdater::OpenConnection() {
+    curl = TCurlEasy::Create();
+    // Without a handle every fetch fails with NO_CLIENT, inside the attempt's catch.
+    if (!curl) return;
+    const unsigned char* bundle = EmbeddedFileData(CERTIFICATES);
+    auto bundleSize = static_cast<std::size_t>(EmbeddedFileSize(CERTIFICATES));
+    curl->setOptCAInfoBlob(bundle, bundleSize);
+    curl->setOptInt(CURLOPT_FAILONERROR, 1);
+    curl->setOptInt(CURLOPT_FOLLOWLOCATION, 1);
+    curl->setOptInt(CURLOPT_CONNECTTIMEOUT, CONNECT_SECONDS);
+    curl->setOptInt(CURLOPT_LOW_SPEED_LIMIT, 1);
+    curl->setOptInt(CURLOPT_LOW_SPEED_TIME, STALL_SECONDS);
+    // libcurl's built-in CA file and folder would be trusted beside the bundle.
+    curl->setOptNull(CURLOPT_CAPATH);
+    curl->setOptNull(CURLOPT_CAINFO);
+    curl->setOptInt(CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+}
+
+std::string TUpdater::FetchBytes(const std::string& address, std::int64_t limit) {
+    if (!curl) throw TFailure(NO_CLIENT);
+    TReceivedBody body(std::min(limit, MAX_BYTES));
+    curl->setOptString(CURLOPT_URL, address, 0);
+    curl->setWriteStream(&body);
+    CURLcode code = curl->perform();
+    // A body cut off at a caller's limit is given back, so that its length test fails;
+    // one past MAX_BYTES cannot be a byte array and fails as the refused write it was.
+    if (body.overflowed && limit < MAX_BYTES) return body.Bytes();
+    if (code != CURLE_OK) throw TFailure(CurlErrorText(code) + ".");
+    return body.Bytes();
+}
+
+std::string TUpdater::FetchText(const std::string& name) {
+    return StringFromUtf8(FetchBytes(siteUrl + "/" + name));
+}
+
+std::string TUpdater::Sha256(const std::string& bytes) {
+    hash_state state;
+    sha256_init(&state);
+    if (!bytes.empty()) {
+        sha256_process(&state, reinterpret_cast<const unsigned char*>(bytes.data()),
+                       static_cast<unsigned long>(bytes.size()));
+    }
+    unsigned char digest[32];
+    sha256_done(&state, digest);
+    return HexLower(digest, sizeof digest);
+}
+
+void UpdaterFileInit() {
+    static std::once_flag done;
+    std::call_once(done, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        AddEmbeddedFile(TUpdater::CERTIFICATES, EMBEDDED_CACERT, EMBEDDED_CACERT_SIZE);
+        register_hash(&sha256_desc);
+    });
+}

@@ -1,0 +1,166 @@
+// The file-system services on a temporary folder: kinds and lengths, folder
+// making from messy paths, removal that reports what still stands, moves that
+// never replace, write streams and whole text files.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::string FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+        return "";
+    } catch (const TFailure& failure) {
+        return failure.Message();
+    }
+}
+
+TEST(FolderOf, GivesTheTextBeforeTheLastSlash) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/games/launcher/game/bin/tool", "/games/launcher/game/bin"},
+        {"/tool", "/"},
+        {"tool", ""},
+        {"", ""},
+        {"/games/bin/", "/games/bin"},
+    };
+    for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
+}
+
+TEST(PathKind, TellsFilesFromFoldersAndEverythingElse) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "file", "12345");
+    WriteFileBytes(temp / "folder/inside", "");
+    ASSERT_EQ(symlink((temp / "folder").c_str(), (temp / "link").c_str()), 0);
+    EXPECT_EQ(PathKind(temp / "file"), 1);
+    EXPECT_EQ(PathKind(temp / "folder"), 2);
+    EXPECT_EQ(PathKind(temp / "link"), 2);
+    EXPECT_EQ(PathKind(temp / "absent"), 0);
+    EXPECT_EQ(PathKind(temp / "file/under"), 0);
+    EXPECT_EQ(PathKind("/dev/null"), 0);
+    EXPECT_EQ(FileLength(temp / "file"), 5);
+    EXPECT_EQ(FileLength(temp / "absent"), -1);
+}
+
+TEST(MakeFolder, ResolvesThePathAndMakesEveryMissingFolder) {
+    TTempFolder temp;
+    EXPECT_TRUE(MakeFolder(temp.Path() + "/a//b/./skipped/../c/", true));
+    EXPECT_EQ(PathKind(temp / "a/b/c"), 2);
+    EXPECT_FALSE(Exists(temp / "a/b/skipped"));
+    EXPECT_TRUE(MakeFolder(temp / "a/b/c", true));  // all there already
+}
+
+TEST(MakeFolder, RelativePathIsTakenFromTheCurrentFolder) {
+    TTempFolder temp;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(temp.Path().c_str()), 0);
+    bool made = MakeFolder("relative/one", true);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(PathKind(temp / "relative/one"), 2);
+}
+
+TEST(MakeFolder, StopsAtAComponentThatIsNoFolderKeepingWhatItMade) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "made/file", "x");
+    EXPECT_FALSE(MakeFolder(temp / "made/file/under", true));
+    EXPECT_EQ(PathKind(temp / "made/file"), 1);
+    // A name too long for the file system cannot be created; "new" was made first.
+    EXPECT_FALSE(MakeFolder(temp / ("new/" + std::string(300, 'n') + "/deeper"), true));
+    EXPECT_EQ(PathKind(temp / "new"), 2);
+    EXPECT_FALSE(MakeFolder(temp / "missing/parent", false));
+    EXPECT_FALSE(Exists(temp / "missing"));
+}
+
+TEST(RemoveFile, ReportsWhetherAnythingStillStands) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "read-only", "x");
+    ASSERT_EQ(chmod((temp / "read-only").c_str(), 0444), 0);
+    WriteFileBytes(temp / "folder/inside", "x");
+    WriteFileBytes(temp / "target", "kept");
+    ASSERT_EQ(symlink((temp / "target").c_str(), (temp / "link").c_str()), 0);
+
+    EXPECT_TRUE(RemoveFile(temp / "read-only"));
+    EXPECT_FALSE(Exists(temp / "read-only"));
+    EXPECT_TRUE(RemoveFile(temp / "absent"));
+    EXPECT_FALSE(RemoveFile(temp / "folder"));
+    EXPECT_TRUE(Exists(temp / "folder/inside"));
+    EXPECT_TRUE(RemoveFile(temp / "link"));
+    EXPECT_EQ(ReadFileBytes(temp / "target"), "kept");
+}
+
+TEST(RemoveFile, FileThatCannotBeRemovedGivesFalse) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "pinned", "x");
+    if (!SetImmutable(temp / "pinned", true)) {
+        GTEST_SKIP() << "the file system of " << temp.Path() << " refuses the immutable attribute";
+    }
+    bool removed = RemoveFile(temp / "pinned");
+    SetImmutable(temp / "pinned", false);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(ReadFileBytes(temp / "pinned"), "x");
+}
+
+TEST(RenamePath, MovesButNeverReplaces) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "part", "new");
+    WriteFileBytes(temp / "taken", "old");
+    WriteFileBytes(temp / "folder/inside", "");
+    EXPECT_FALSE(RenamePath(temp / "part", temp / "taken"));
+    EXPECT_FALSE(RenamePath(temp / "part", temp / "folder"));
+    EXPECT_EQ(ReadFileBytes(temp / "taken"), "old");
+    EXPECT_TRUE(RenamePath(temp / "part", temp / "free"));
+    EXPECT_EQ(ReadFileBytes(temp / "free"), "new");
+    EXPECT_FALSE(Exists(temp / "part"));
+    EXPECT_FALSE(RenamePath(temp / "part", temp / "again"));
+}
+
+TEST(WriteStream, EmptiesTheFileAndCountsWhatWasTaken) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "file", "longer earlier content");
+    std::unique_ptr<TFileStream> stream = OpenWriteStream(temp / "file");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->Write("abc", 3), 3);
+    CloseFileStream(*stream);
+    CloseFileStream(*stream);
+    EXPECT_EQ(ReadFileBytes(temp / "file"), "abc");
+
+    std::unique_ptr<TFileStream> full = OpenWriteStream("/dev/full");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->Write("abc", 3), 0);
+    EXPECT_EQ(OpenWriteStream(temp.Path()), nullptr);
+    EXPECT_EQ(OpenWriteStream(temp / "missing/file"), nullptr);
+}
+
+TEST(TextFile, RoundTripsUtf8AndDecodesWhatIsMalformed) {
+    TTempFolder temp;
+    const std::string text = "{\"start\": \"b\xC3\xA4r\"}\n";
+    WriteTextFile(text, temp / "manifest.json", true);
+    EXPECT_EQ(ReadFileBytes(temp / "manifest.json"), text);
+    EXPECT_EQ(ReadTextFile(temp / "manifest.json", true), text);
+    WriteFileBytes(temp / "broken", "\xC3" "A!");
+    EXPECT_EQ(ReadTextFile(temp / "broken", true), "\xEF\xBF\xBD!");
+}
+
+TEST(TextFile, FailuresCarryTheStreamTexts) {
+    TTempFolder temp;
+    EXPECT_EQ(FailureOf([&] { ReadTextFile(temp / "absent", true); }), "Error reading from stream");
+    EXPECT_EQ(FailureOf([&] { ReadTextFile(temp.Path(), true); }), "Error reading from stream");
+    EXPECT_EQ(FailureOf([&] { WriteTextFile("x", temp / "missing/file", true); }), "Error writing to stream");
+    EXPECT_EQ(FailureOf([&] { WriteTextFile("x", "/dev/full", true); }), "Error writing to stream");
+    EXPECT_EQ(FailureOf([&] { WriteTextFile("", temp / "empty", true); }), "");
+    EXPECT_EQ(FileLength(temp / "empty"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Installation of one file from a real local HTTPS site into a game folder in
+// a temporary directory: the tests that guard the disk, the part-file
+// protocol with what each failure leaves behind, the count and the run bits.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/updater.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_site.h"
+
+namespace {
+
+// Notes what stands on disk when the hook runs, then does its work.
+class TRecordingUpdater : public TUpdater {
+public:
+    void MakeRunnable(const std::string& path) override {
+        runnablePaths.push_back(path);
+        std::lock_guard<std::mutex> guard(lock);
+        doneAtRunnable = doneBytes;
+        TUpdater::MakeRunnable(path);
+    }
+    std::vector<std::string> runnablePaths;
+    std::int64_t doneAtRunnable = -1;
+};
+
+class InstallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterTestCertificates();
+        site = new TTestSite();
+    }
+    static void TearDownTestSuite() {
+        delete site;
+        site = nullptr;
+    }
+
+    void SetUp() override {
+        release = std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        updater->siteUrl = site->BaseUrl() + release;
+        updater->folder = temp / "launcher/game";
+        updater->OpenConnection();
+    }
+
+    // Puts the bytes on the site under the path and gives the matching entry.
+    TManifestFile Publish(const std::string& path, const std::string& bytes) {
+        WriteFileBytes(site->Root() + release + "/" + path, bytes);
+        TManifestFile entry;
+        entry.path = path;
+        entry.size = static_cast<std::int64_t>(bytes.size());
+        entry.sha256 = TUpdater::Sha256(bytes);
+        return entry;
+    }
+
+    std::string Target(const std::string& path) const { return updater->folder + "/" + path; }
+    void Script(const std::string& path, const TSiteBehaviour& behaviour) {
+        site->Script(release + "/" + path, behaviour);
+    }
+
+    // The failure text; empty when the install succeeded.
+    std::string Install(const TManifestFile& entry) {
+        try {
+            updater->Install(entry);
+            return "";
+        } catch (const TFailure& failure) {
+            return failure.Message();
+        }
+    }
+
+    std::int64_t Done() {
+        std::lock_guard<std::mutex> guard(updater->lock);
+        return updater->doneBytes;
+    }
+
+    static TTestSite* site;
+    TTempFolder temp;
+    std::string release;
+    std::shared_ptr<TRecordingUpdater> updater = std::make_shared<TRecordingUpdater>();
+};
+
+TTestSite* InstallTest::site = nullptr;
+
+TEST_F(InstallTest, FirstFileMakesTheGameFolderWithItsParentsAndCountsAfterTheMove) {
+    TManifestFile entry = Publish("bin/deep/tool", "tool bytes");
+    EXPECT_EQ(Install(entry), "");
+    EXPECT_EQ(ReadFileBytes(Target("bin/deep/tool")), "tool bytes");
+    EXPECT_FALSE(Exists(Target("bin/deep/tool.part")));
+    EXPECT_EQ(updater->runnablePaths, std::vector<std::string>{Target("bin/deep/tool")});
+    EXPECT_EQ(updater->doneAtRunnable, 0);
+    EXPECT_EQ(Done(), entry.size);
+
+    TManifestFile second = Publish("bin/deep/data", "more");
+    EXPECT_EQ(Install(second), "");
+    EXPECT_EQ(Done(), entry.size + second.size);
+}
+
+TEST_F(InstallTest, EmptyFileIsInstalled) {
+    TManifestFile entry = Publish("empty.dat", "");
+    EXPECT_EQ(Install(entry), "");
+    EXPECT_EQ(FileLength(Target("empty.dat")), 0);
+    EXPECT_EQ(PathKind(Target("empty.dat")), 1);
+    EXPECT_FALSE(Exists(Target("empty.dat.part")));
+}
+
+struct TRejectedCase {
+    const char* name;
+    std::function<void(TManifestFile&)> change;  // made to the published entry
+    TSiteBehaviour behaviour;                    // of the file's address
+    std::string expected;                        // "%" stands for the entry's path
+};
+
+TEST_F(InstallTest, RejectedDownloadLeavesTheDiskUntouched) {
+    const std::vector<TRejectedCase> cases = {
+        {"OneByteShort", [](TManifestFile& e) { e.size += 1; }, {}, "The download of % is damaged"},
+        {"OneByteLong", [](TManifestFile& e) { e.size -= 1; }, {}, "The download of % is damaged"},
+        {"OtherDigest", [](TManifestFile& e) { e.sha256[10] = e.sha256[10] == 'a' ? 'b' : 'a'; }, {},
+         "The download of % is damaged"},
+        {"DigestNotHex", [](TManifestFile& e) { e.sha256 = std::string(64, 'z'); }, {},
+         "The download of % is damaged"},
+        {"SizeOfTwoGigabytes", [](TManifestFile& e) { e.size = 2147483648LL; }, {}, "The download of % is damaged"},
+        {"EndlessBody", [](TManifestFile&) {}, TSiteBehaviour::Endless(), "The download of % is damaged"},
+        {"MissingOnTheSite", [](TManifestFile&) {}, TSiteBehaviour::Status(404), "HTTP response code said error."},
+    };
+    for (const TRejectedCase& rejected : cases) {
+        SCOPED_TRACE(rejected.name);
+        const std::string path = std::string("files/") + rejected.name + ".bin";
+        TManifestFile entry = Publish(path, std::string(200000, 'b'));
+        rejected.change(entry);
+        Script(path, rejected.behaviour);
+        std::string expected = rejected.expected;
+        if (expected.find('%') != std::string::npos) expected.replace(expected.find('%'), 1, path);
+        EXPECT_EQ(Install(entry), expected);
+        EXPECT_FALSE(Exists(updater->folder));
+    }
+    EXPECT_EQ(Done(), 0);
+    EXPECT_TRUE(updater->runnablePaths.empty());
+}
+
+TEST_F(InstallTest, ComponentThatIsAFileStopsTheFolder) {
+    WriteFileBytes(Target("bin"), "a file, not a folder");
+    TManifestFile entry = Publish("bin/tool", "tool");
+    EXPECT_EQ(Install(entry), "Cannot make the folder of " + Target("bin/tool"));
+    EXPECT_EQ(ReadFileBytes(Target("bin")), "a file, not a folder");
+    EXPECT_EQ(Done(), 0);
+}
+
+TEST_F(InstallTest, ReadOnlyTargetIsReplaced) {
+    WriteFileBytes(Target("game.bin"), "old release");
+    ASSERT_EQ(chmod(Target("game.bin").c_str(), 0444), 0);
+    EXPECT_EQ(Install(Publish("game.bin", "new release")), "");
+    EXPECT_EQ(ReadFileBytes(Target("game.bin")), "new release");
+}
+
+TEST_F(InstallTest, TargetThatCannotBeRemovedKeepsItsContentAndTheCompletePartFile) {
+    WriteFileBytes(Target("locked.bin"), "old release");
+    if (!SetImmutable(Target("locked.bin"), true)) {
+        GTEST_SKIP() << "the file system of " << temp.Path() << " refuses the immutable attribute";
+    }
+    EXPECT_EQ(Install(Publish("locked.bin", "new release")),
+              "Cannot replace " + Target("locked.bin") + ", which may be in use");
+    SetImmutable(Target("locked.bin"), false);
+    EXPECT_EQ(ReadFileBytes(Target("locked.bin")), "old release");
+    EXPECT_EQ(ReadFileBytes(Target("locked.bin.part")), "new release");
+    EXPECT_EQ(Done(), 0);
+}
+
+TEST_F(InstallTest, FolderAtTheTargetStaysAndSoDoesThePartFile) {
+    WriteFileBytes(Target("content/inside"), "kept");
+    EXPECT_EQ(Install(Publish("content", "file bytes")),
+              "Cannot move " + Target("content.part") + " to " + Target("content"));
+    EXPECT_EQ(ReadFileBytes(Target("content/inside")), "kept");
+    EXPECT_EQ(ReadFileBytes(Target("content.part")), "file bytes");
+    EXPECT_EQ(Done(), 0);
+}
+
+TEST_F(InstallTest, StalePartFileIsEmptiedAndRewritten) {
+    WriteFileBytes(Target("data.pak.part"), "stale bytes of an earlier attempt, longer than the new file");
+    EXPECT_EQ(Install(Publish("data.pak", "fresh")), "");
+    EXPECT_EQ(ReadFileBytes(Target("data.pak")), "fresh");
+    EXPECT_FALSE(Exists(Target("data.pak.part")));
+}
+
+TEST_F(InstallTest, PartFileThatTakesNoBytesLeavesTheTargetAlone) {
+    WriteFileBytes(Target("full.bin"), "old release");
+    ASSERT_EQ(symlink("/dev/full", Target("full.bin.part").c_str()), 0);
+    EXPECT_EQ(Install(Publish("full.bin", "new release")), "Cannot write all of " + Target("full.bin.part"));
+    EXPECT_EQ(ReadFileBytes(Target("full.bin")), "old release");
+    EXPECT_EQ(Done(), 0);
+}
+
+TEST_F(InstallTest, PartFileThatCannotBeOpenedLeavesTheTargetAlone) {
+    WriteFileBytes(Target("open.bin"), "old release");
+    WriteFileBytes(Target("open.bin.part/inside"), "a folder where the part file goes");
+    EXPECT_EQ(Install(Publish("open.bin", "new release")), "Cannot write " + Target("open.bin.part"));
+    EXPECT_EQ(ReadFileBytes(Target("open.bin")), "old release");
+    EXPECT_EQ(Done(), 0);
+}
+
+struct TModeCase {
+    mode_t before;
+    mode_t after;
+};
+
+TEST_F(InstallTest, MakeRunnableAddsExecuteWhereReadIs) {
+    const std::vector<TModeCase> cases = {
+        {0644, 0755}, {0640, 0750}, {0400, 0500}, {0604, 0705}, {0200, 0200}, {0000, 0000}, {0755, 0755},
+    };
+    const std::string path = temp / "mode.bin";
+    WriteFileBytes(path, "x");
+    for (const TModeCase& mode : cases) {
+        ASSERT_EQ(chmod(path.c_str(), mode.before), 0);
+        updater->TUpdater::MakeRunnable(path);
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode.after) << std::oct << mode.before;
+    }
+}
+
+TEST_F(InstallTest, InstalledFileIsRunnable) {
+    EXPECT_EQ(Install(Publish("bin/start", "#!/bin/sh\n")), "");
+    struct stat status {};
+    ASSERT_EQ(stat(Target("bin/start").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0111, (status.st_mode & 0444) >> 2);
+}
+
+TEST(SaveBytes, WritesTheArrayOverEarlierContent) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "file", "earlier and longer content");
+    TUpdater::SaveBytes(std::string("\0new\r\n", 6), temp / "file");
+    EXPECT_EQ(ReadFileBytes(temp / "file"), std::string("\0new\r\n", 6));
+    TUpdater::SaveBytes("", temp / "file");
+    EXPECT_EQ(ReadFileBytes(temp / "file"), "");
+}
+
+}  // namespace
