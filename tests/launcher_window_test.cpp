@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_program.h"
-#include "tests/support/sample_site.h"
+#include "tests/support/test_site.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ protected:
         fs::copy_file(TARN_TEST_LAUNCHER_PATH, launcher);
     }
 
-    std::unique_ptr<TRunningProgram> Start(const TSampleSite& site, std::vector<std::string> arguments = {}) {
+    std::unique_ptr<TRunningProgram> Start(const TTestSite& site, std::vector<std::string> arguments = {}) {
         std::vector<std::string> argv = {launcher, "--from", site.BaseUrl()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return std::make_unique<TRunningProgram>(argv);
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(LauncherWindow, UpdatesThenStartsTheGameAndRelaysItsOutput) {
-    TSampleSite site;
+    TTestSite site;
     const std::string manifest = site.Publish(RELEASE, "bin/game");
     auto program = Start(site, {"plain", "two words", "say \"hi\""});
     TProgramResult result = program->Finish(60s);
@@ -79,7 +79,7 @@ TEST_F(LauncherWindow, UpdatesThenStartsTheGameAndRelaysItsOutput) {
 }
 
 TEST_F(LauncherWindow, TryAgainAfterTheSiteWasMended) {
-    TSampleSite site;
+    TTestSite site;
     auto program = Start(site);
     ASSERT_TRUE(program->WaitForOutput("HTTP response code said error.\n", 30s)) << program->Output();
     site.Publish(RELEASE, "bin/game");
@@ -94,7 +94,7 @@ TEST_F(LauncherWindow, TryAgainAfterTheSiteWasMended) {
 TEST_F(LauncherWindow, CloseOrEscapeOnTheFailurePageEndsWithoutTheGame) {
     for (const std::vector<std::string>& keys : {std::vector<std::string>{"Down", "Return"},
                                                  std::vector<std::string>{"Escape"}}) {
-        TSampleSite site;
+        TTestSite site;
         auto program = Start(site);
         ASSERT_TRUE(program->WaitForOutput("HTTP response code said error.\n", 30s)) << program->Output();
         site.Publish(RELEASE, "bin/game");  // a retry now would succeed
@@ -107,8 +107,9 @@ TEST_F(LauncherWindow, CloseOrEscapeOnTheFailurePageEndsWithoutTheGame) {
 }
 
 TEST_F(LauncherWindow, ClosingTheWindowDuringADownloadEndsPromptly) {
-    TSampleSite site(20000);
+    TTestSite site;
     site.Publish({{"bin/game", GAME_SCRIPT}, {"data/big.pak", std::string(4000000, 'B')}}, "bin/game");
+    site.Script("/linux/data/big.pak", TSiteBehaviour::Trickle(20000));
     auto program = Start(site);
     std::this_thread::sleep_for(1s);
     PressKeys({"Escape"});
@@ -124,7 +125,7 @@ TEST_F(LauncherWindow, ClosingTheWindowDuringADownloadEndsPromptly) {
 }
 
 TEST_F(LauncherWindow, AStartProgramThatCannotRunEndsWithItsMessage) {
-    TSampleSite site;
+    TTestSite site;
     const std::map<std::string, std::string> release = {{"bin/game", "this is no program\n"},
                                                         {"readme.txt", "Project Tarn\n"}};
     site.Publish(release, "bin/game");
