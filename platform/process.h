@@ -35,13 +35,16 @@ public:
     TProcess& operator=(const TProcess&) = delete;
 
     // Starts the command line; no process (nullptr) when the program cannot
-    // be started (missing, or not something the system can run).
+    // be started (missing, or not something the system can run). The launcher
+    // gives flags 0, the only kind of start there is.
     static std::shared_ptr<TProcess> Create(const std::string& commandLine, int flags);
 
-    // 1 while the process runs, 0 once it has ended (whatever its status).
+    // 1 while the process runs, 0 once it has ended (whatever its status);
+    // the first 0 reaps it.
     int Status();
 
-    // Kills every started process that still runs; the at-exit routine.
+    // Kills every started process that still runs, with its process group;
+    // the at-exit routine.
     static void TerminateAll();
 
     std::unique_ptr<TPipeStream> pipe;  // the process's standard output
@@ -58,6 +61,11 @@ private:
 // separate, double quotes group and are removed, 2n backslashes before a quote
 // give n backslashes and a grouping quote, 2n+1 give n and a literal quote,
 // other backslashes are literal, and "" inside a group gives a literal quote.
+// The first argument, the program, only groups: its backslashes are all literal.
+// The exact inverse of QuotedArgument.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
 void SleepMillis(int milliseconds);
+
+// Registers TerminateAll as an at-exit routine; the start-up calls it first.
+void ProcessServiceInit();
