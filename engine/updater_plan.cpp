@@ -11,7 +11,6 @@
 namespace {
 
 const char* const UNREADABLE_NOTICE = "The installed manifest cannot be read, so every file is checked again: ";
-const char* const UNKNOWN_FAILURE = "An unknown failure happened";
 
 bool IsRegularFile(const std::string& path) {
     return PathKind(path) == 1;
@@ -26,12 +25,8 @@ TManifestRef TUpdater::InstalledManifest() {
     std::string caught;
     try {
         return TManifest::Parse(ReadTextFile(path, true));
-    } catch (const TFailure& failure) {
-        caught = failure.Message();
-    } catch (const std::exception& failure) {
-        caught = failure.what();
     } catch (...) {
-        caught = UNKNOWN_FAILURE;
+        caught = FailureText(std::current_exception());
     }
     // An unreadable copy is not a failure of the attempt: it only costs downloads.
     PrintLine(UNREADABLE_NOTICE + caught);

@@ -13,7 +13,6 @@
 namespace {
 
 const char* const CANNOT_START = "The update cannot be started";
-const char* const UNKNOWN_FAILURE = "An unknown failure happened";
 
 // The sum, held at the largest value instead of overflowing: a total that big
 // only arises from sizes that fail their size test anyway.
@@ -42,19 +41,11 @@ std::shared_ptr<TUpdater> TUpdater::Start(const std::string& siteUrl, const std:
 
 void TUpdater::Run(std::shared_ptr<TUpdater> updater) {
     updater->OpenConnection();
-    bool failed = true;
-    std::string message;
     try {
         updater->Update();
-        failed = false;
-    } catch (const TFailure& failure) {
-        message = failure.Message();
-    } catch (const std::exception& failure) {
-        message = failure.what();
     } catch (...) {
-        message = UNKNOWN_FAILURE;
+        updater->Fail(FailureText(std::current_exception()));
     }
-    if (failed) updater->Fail(message);
     if (updater->curl) updater->curl->cleanup();
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/console.h"
+#include "platform/failure.h"
 
 void AtProcessEnd(void (*routine)()) {
     std::at_quick_exit(routine);
@@ -13,16 +14,6 @@ void AtProcessEnd(void (*routine)()) {
 
 void EndProcess(int status) {
     std::quick_exit(status);
-}
-
-std::string FailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown failure";
-    }
 }
 
 void EndWithUncaughtFailure(const std::string& message) {

@@ -3,7 +3,6 @@
 // worker that still runs is never pulled out from under its feet.
 #pragma once
 
-#include <exception>
 #include <string>
 
 // Registers a routine to run when the process ends through EndProcess.
@@ -19,7 +18,3 @@ void AtProcessEnd(void (*routine)());
 // Makes a failure that escapes any thread (std::terminate) end the process
 // as EndWithUncaughtFailure does.
 void InstallUncaughtFailureHandler();
-
-// Gives a failed std::thread start, an unhandled exception or any other
-// exception its text for the messages above.
-std::string FailureText(const std::exception_ptr& failure);

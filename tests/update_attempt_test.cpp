@@ -19,6 +19,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 #include "tests/support/update_attempt.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -270,26 +271,19 @@ TEST_F(UpdateAttempt, ManifestThatCannotBeWrittenFailsAfterEverythingElse) {
 // Without a thread to run it, the attempt still ends, with a failure the player can retry.
 TEST_F(UpdateAttempt, AttemptWithoutAWorkerThreadFailsAtOnce) {
     TCapturedOutput output;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Root may make threads beyond any limit, so the limit is set for an ordinary user.
-        const uid_t nobody = 65534;
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+    // Root may make threads beyond any limit, so the limit is set for an ordinary user.
+    const int result = RunAsNobody([] {
         const rlimit none = {0, 0};
-        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(2);
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return CANNOT_DROP;
         auto updater = TUpdater::Start("https://127.0.0.1:1/linux", "/nonexistent/game");
         std::string failure;
         std::int32_t done = -1;
         const float fraction = updater->Progress(failure, done);
-        _exit(failure == "The update cannot be started" && done == 0 && fraction == 0.0F ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return failure == "The update cannot be started" && done == 0 && fraction == 0.0F ? 0 : 1;
+    });
     output.Stop();
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 2) << "cannot limit the threads of an unprivileged user";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "Progress must show the failure";
+    ASSERT_NE(result, CANNOT_DROP) << "cannot limit the threads of an unprivileged user";
+    EXPECT_EQ(result, 0) << "Progress must show the failure";
     EXPECT_EQ(output.Text(), std::string("The update cannot be started") + LINE_END);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/failure.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -146,20 +147,10 @@ TEST_F(UpdatePlan, InstalledManifestThatCannotBeOpenedGivesTheStreamText) {
     ASSERT_EQ(chmod(ManifestPath().c_str(), 0), 0);
 
     TCapturedOutput output;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const uid_t nobody = 65534;
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
-        TManifestRef manifest = updater.InstalledManifest();
-        _exit(manifest->files.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int result = RunAsNobody([this] { return updater.InstalledManifest()->files.empty() ? 0 : 1; });
     output.Stop();
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 2) << "cannot become an unprivileged user";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unreadable manifest must give the empty manifest";
+    ASSERT_NE(result, CANNOT_DROP) << "cannot become an unprivileged user";
+    EXPECT_EQ(result, 0) << "the unreadable manifest must give the empty manifest";
     EXPECT_EQ(output.Text(), NOTICE + "Error reading from stream" + LINE_END);
 }
 

@@ -1,0 +1,10 @@
+// Runs a piece of a test as the unprivileged user nobody, in a forked child,
+// where permission bits and process limits apply as they do for a player.
+#pragma once
+
+#include <functional>
+
+// The child's result: the body's value (0 to 255), or CANNOT_DROP when the
+// child could not become nobody. Standard output captured by the caller is shared.
+constexpr int CANNOT_DROP = 255;
+int RunAsNobody(const std::function<int()>& body);
