@@ -2,6 +2,7 @@
 // static destructor runs while a detached worker may still use what it owns.
 #include "platform/process_end.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -13,6 +14,8 @@ void AtProcessEnd(void (*routine)()) {
 }
 
 void EndProcess(int status) {
+    // quick_exit leaves the C library's streams as they are.
+    std::fflush(nullptr);
     std::quick_exit(status);
 }
 

@@ -72,8 +72,11 @@ TEST_F(LauncherWindow, UpdatesThenStartsTheGameAndRelaysItsOutput) {
                                         "[plain]\n[two words]\n[say \"hi\"]\n"}) {
         EXPECT_NE(result.output.find(expected), std::string::npos) << expected << " in\n" << result.output;
     }
-    // The drawing library's own informational lines reach standard output.
-    EXPECT_NE(result.output.find("INFO: "), std::string::npos);
+    // The drawing library's own informational lines reach standard output, in
+    // order with the rest: the window is closed before the game starts.
+    const std::size_t closed = result.output.find("INFO: Window closed successfully\n");
+    EXPECT_NE(closed, std::string::npos) << result.output;
+    EXPECT_LT(closed, result.output.find("line one\n"));
     EXPECT_EQ(ReadFileBytes(game + "/manifest.json"), manifest);
     for (const auto& [path, content] : RELEASE) EXPECT_EQ(ReadFileBytes(game + "/" + path), content) << path;
 }
