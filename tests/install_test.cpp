@@ -31,17 +31,8 @@ public:
     std::int64_t doneAtRunnable = -1;
 };
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public TSiteSuite {
 protected:
-    static void SetUpTestSuite() {
-        RegisterTestCertificates();
-        site = new TTestSite();
-    }
-    static void TearDownTestSuite() {
-        delete site;
-        site = nullptr;
-    }
-
     void SetUp() override {
         release = std::string("/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         updater->siteUrl = site->BaseUrl() + release;
@@ -79,13 +70,10 @@ protected:
         return updater->doneBytes;
     }
 
-    static TTestSite* site;
     TTempFolder temp;
     std::string release;
     std::shared_ptr<TRecordingUpdater> updater = std::make_shared<TRecordingUpdater>();
 };
-
-TTestSite* InstallTest::site = nullptr;
 
 TEST_F(InstallTest, FirstFileMakesTheGameFolderWithItsParentsAndCountsAfterTheMove) {
     TManifestFile entry = Publish("bin/deep/tool", "tool bytes");

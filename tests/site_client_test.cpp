@@ -34,20 +34,7 @@ std::shared_ptr<TUpdater> Connected(const std::string& siteUrl) {
     return updater;
 }
 
-class SiteClientTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        RegisterTestCertificates();
-        site = new TTestSite();
-    }
-    static void TearDownTestSuite() {
-        delete site;
-        site = nullptr;
-    }
-    static TTestSite* site;
-};
-
-TTestSite* SiteClientTest::site = nullptr;
+class SiteClientTest : public TSiteSuite {};
 
 struct TFetchCase {
     const char* name;

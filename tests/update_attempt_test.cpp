@@ -44,18 +44,8 @@ TContents WithManifest(TContents files, const std::string& manifest) {
     return files;
 }
 
-class UpdateAttempt : public testing::Test {
+class UpdateAttempt : public TSiteSuite {
 protected:
-    static void SetUpTestSuite() {
-        RegisterTestCertificates();
-        UpdaterFileInit();
-        site = new TTestSite();
-    }
-    static void TearDownTestSuite() {
-        delete site;
-        site = nullptr;
-    }
-
     // Each test serves its release under a platform word of its own.
     static std::string Platform() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
     // "/" + platform + "/", the start of every request path of the test's release.
@@ -92,6 +82,19 @@ protected:
         return text;
     }
 
+    // Starts an attempt whose manifest is held up after a few bytes, so that
+    // the first look at its progress certainly comes before any work.
+    static std::shared_ptr<TUpdater> StartHeldUp(const std::string& game) {
+        site->Script(SitePath(MANIFEST), TSiteBehaviour::Stall(5, 1));
+        auto updater = TUpdater::Start(SiteUrl(), game);
+        std::string failure = "unset";
+        std::int32_t done = -1;
+        EXPECT_EQ(updater->Progress(failure, done), 0.0F);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(done, 0);
+        return updater;
+    }
+
     // One whole attempt with its standard output; checks that the final state repeats.
     TAttemptEnd Attempt(std::string& printed) {
         TCapturedOutput output;
@@ -121,25 +124,15 @@ protected:
         return end;
     }
 
-    static TTestSite* site;
     TTempFolder root;
 };
-
-TTestSite* UpdateAttempt::site = nullptr;
 
 TEST_F(UpdateAttempt, ProgressStartsEmptyAndAFullUpdateEndsDone) {
     const std::string manifest = Publish(NEW_RELEASE);
     LayOut(OLD_RELEASE);
-    // Held up after a few bytes, so that the first look certainly comes before any work.
-    site->Script(SitePath(MANIFEST), TSiteBehaviour::Stall(5, 1));
 
     TCapturedOutput output;
-    auto updater = TUpdater::Start(SiteUrl(), Game());
-    std::string failure = "unset";
-    std::int32_t done = -1;
-    EXPECT_EQ(updater->Progress(failure, done), 0.0F);
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(done, 0);
+    auto updater = StartHeldUp(Game());
     TAttemptEnd end = RunToEnd(updater, &output);
     output.Stop();
 
@@ -198,14 +191,8 @@ TEST_F(UpdateAttempt, DamagedThirdEntryStopsAfterTheFirstTwoAndANewAttemptStarts
 
     // Try again: a new updater, which knows nothing of the old one's progress.
     const std::string manifest = Publish(NEW_RELEASE);
-    site->Script(SitePath(MANIFEST), TSiteBehaviour::Stall(5, 1));
     TCapturedOutput output;
-    auto retry = TUpdater::Start(SiteUrl(), Game());
-    std::string failure = "unset";
-    std::int32_t done = -1;
-    EXPECT_EQ(retry->Progress(failure, done), 0.0F);
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(done, 0);
+    auto retry = StartHeldUp(Game());
     TAttemptEnd second = RunToEnd(retry, &output);
     output.Stop();
     EXPECT_EQ(second.done, 1);

@@ -175,3 +175,14 @@ void RegisterTestCertificates() {
     AddEmbeddedFile(TUpdater::CERTIFICATES, reinterpret_cast<const unsigned char*>(pem->data()),
                     static_cast<std::int64_t>(pem->size()));
 }
+
+void TSiteSuite::SetUpTestSuite() {
+    RegisterTestCertificates();
+    UpdaterFileInit();
+    site = new TTestSite();
+}
+
+void TSiteSuite::TearDownTestSuite() {
+    delete site;
+    site = nullptr;
+}

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/temp_folder.h"
 
 // A certificate authority for test certificates: ca.pem and ca.key in Folder().
@@ -114,3 +116,11 @@ private:
 // keeps the first record of a name, so this is the process's trust store from
 // then on; later calls do nothing.
 void RegisterTestCertificates();
+
+// A suite of tests that share one site, which the engine trusts.
+class TSiteSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static inline TTestSite* site = nullptr;
+};
