@@ -63,6 +63,8 @@ const TWindowCase WINDOWS[] = {
      168, 120},
     {600, 300, 1, -20, -30, 6, 588, 288, 147.0f, 72.0f, 300, 340, 420.0f, 149, 26, 40},
     {639, 359, 1, 0, 0, 6, 627, 347, 156.75f, 86.75f, 319, 399, static_cast<float>(447.3), 169, 56, 40},
+    // The radius 0.7 x 1152 rounds to 806.400024 from double, to 806.399963 in float alone.
+    {1152, 648, 1, 256, 144, 6, 1140, 636, 285.0f, 159.0f, 576, 688, static_cast<float>(0.7 * 1152.0), 425, 200, 40},
 };
 
 TEST_F(StoneScreen, BackgroundPlacesTheCanvasAndTheLayersByTheWindowSize) {
@@ -146,7 +148,9 @@ TEST_F(StoneScreen, ProgressFillIsTruncatedToWholeLayoutUnits) {
     struct {
         float fraction;
         int units;
-    } cases[] = {{0.0f, 0}, {0.5f, 180}, {0.999f, 359}, {0.0027f, 0}, {0.0028f, 1}, {1.0f, 360}};
+    } cases[] = {{0.0f, 0}, {0.5f, 180}, {0.999f, 359}, {0.0027f, 0}, {0.0028f, 1}, {1.0f, 360},
+                 // Multiplied in single precision: in double this would give 46.
+                 {0.130555555f, 47}};
     screen.DrawBackground();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fraction);
