@@ -3,7 +3,9 @@
 // through the write callback.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -15,7 +17,8 @@
 // grow unbounded, and it never reserves more than limit + 1 bytes.
 class TReceivedBody {
 public:
-    explicit TReceivedBody(std::int64_t limit) : limit(limit < 0 ? 0 : limit) {}
+    explicit TReceivedBody(std::int64_t limit)
+        : limit(std::clamp<std::int64_t>(limit, 0, std::numeric_limits<std::int64_t>::max() - 1)) {}
 
     // Takes the whole chunk; false when the transfer has to end instead
     // (more than `limit` bytes, or the buffer could not grow).

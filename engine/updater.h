@@ -20,12 +20,14 @@
 #include "engine/curl_easy.h"
 #include "engine/manifest.h"
 
-class TUpdater : public std::enable_shared_from_this<TUpdater> {
+class TUpdater {
 public:
     static constexpr const char* MANIFEST_NAME = "manifest.json";
     static constexpr std::int32_t CONNECT_SECONDS = 10;
     static constexpr std::int32_t STALL_SECONDS = 20;
     static constexpr const char* CERTIFICATES = "../cacert.pem";
+    // Older libcurl versions follow redirects without end unless told.
+    static constexpr std::int32_t MAX_REDIRECTS = 30;
     // A byte array has a 32-bit signed length.
     static constexpr std::int64_t MAX_BYTES = 2147483647;
 
@@ -46,35 +48,28 @@ public:
     TUpdater(const TUpdater&) = delete;
     TUpdater& operator=(const TUpdater&) = delete;
 
-    // Worker: start, attempt, progress, failure.
-    static std::shared_ptr<TUpdater> Start(const std::string& siteUrl, const std::string& folder);
-    static void Run(std::shared_ptr<TUpdater> updater);
-    void Update();
-
-    // Update plan.
-    TManifestRef InstalledManifest();
-    std::vector<TManifestFileRef> NeededFiles();
-    void RemoveDroppedFiles();
-
-    // Installation of one file.
-    void Install(const TManifestFile& file);
-    virtual void MakeRunnable(const std::string& path);
-    static void SaveBytes(const std::string& bytes, const std::string& path);
-
-    // Site client. Older libcurl versions follow redirects without end unless told.
-    static constexpr std::int32_t MAX_REDIRECTS = 30;
-    std::string FetchText(const std::string& name);
-    void OpenConnection();
+    // The operations in the order of the attempt's life; the file that holds
+    // each is named beside it.
+    static std::shared_ptr<TUpdater> Start(const std::string& siteUrl, const std::string& folder);  // worker
+    static void Run(std::shared_ptr<TUpdater> updater);                                              // worker
+    void Update();                                                                                   // worker
+    TManifestRef InstalledManifest();                                                                // plan
+    std::vector<TManifestFileRef> NeededFiles();                                                     // plan
+    void Install(const TManifestFile& file);                                                         // install
+    void RemoveDroppedFiles();                                                                       // plan
+    virtual void MakeRunnable(const std::string& path);                                              // install
+    static void SaveBytes(const std::string& bytes, const std::string& path);                        // install
+    std::string FetchText(const std::string& name);                                                  // site
+    void OpenConnection();                                                                           // site
     // The body at the address; throws libcurl's text + "." when the transfer
     // fails. More than `limit` bytes end the transfer early and give the first
     // limit + 1 bytes back, so that a size test fails; a body past MAX_BYTES
     // fails as a refused write.
-    std::string FetchBytes(const std::string& address, std::int64_t limit = MAX_BYTES);
-    static std::string Sha256(const std::string& bytes);
-
-    void Fail(const std::string& message);
+    std::string FetchBytes(const std::string& address, std::int64_t limit = MAX_BYTES);             // site
+    static std::string Sha256(const std::string& bytes);                                             // site
+    void Fail(const std::string& message);                                                           // worker
     // Gives the failure text and the done flag; returns the completed fraction.
-    float Progress(std::string& failureText, std::int32_t& done);
+    float Progress(std::string& failureText, std::int32_t& done);                                    // worker
 };
 
 // The engine's one-time start-up: libcurl's global state and the CA bundle

@@ -71,6 +71,5 @@ void UpdaterFileInit() {
     std::call_once(done, [] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         AddEmbeddedFile(TUpdater::CERTIFICATES, EMBEDDED_CACERT, EMBEDDED_CACERT_SIZE);
-        register_hash(&sha256_desc);
     });
 }

@@ -41,18 +41,18 @@ void CloseDescriptor(int descriptor) {
     close(descriptor);
 }
 
-// The pieces of the absolute form of the path, with "." and ".." resolved.
-std::vector<std::string> AbsolutePieces(const std::string& path) {
+// The pieces of the absolute form of the path, with "." and ".." resolved;
+// false when a relative path meets a current directory that cannot be named.
+bool AbsolutePieces(const std::string& path, std::vector<std::string>& pieces) {
     std::string full = path;
     if (full.empty() || full[0] != '/') {
         std::vector<char> current(4096);
         while (!getcwd(current.data(), current.size())) {
-            if (errno != ERANGE) return {};
+            if (errno != ERANGE) return false;
             current.resize(current.size() * 2);
         }
         full = std::string(current.data()) + "/" + path;
     }
-    std::vector<std::string> pieces;
     std::size_t start = 0;
     while (start <= full.size()) {
         std::size_t slash = full.find('/', start);
@@ -65,7 +65,7 @@ std::vector<std::string> AbsolutePieces(const std::string& path) {
         }
         start = slash + 1;
     }
-    return pieces;
+    return true;
 }
 
 // True when a folder stands at the path afterwards.
@@ -99,7 +99,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool MakeFolder(const std::string& path, bool recursive) {
-    std::vector<std::string> pieces = AbsolutePieces(path);
+    std::vector<std::string> pieces;
+    if (!AbsolutePieces(path, pieces)) return false;
     std::string walked;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         walked += "/" + pieces[i];

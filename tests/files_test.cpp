@@ -71,6 +71,20 @@ TEST(MakeFolder, RelativePathIsTakenFromTheCurrentFolder) {
     EXPECT_EQ(PathKind(temp / "relative/one"), 2);
 }
 
+// A current folder that was removed has no name to resolve a relative path against.
+TEST(MakeFolder, RelativePathInARemovedCurrentFolderFails) {
+    TTempFolder temp;
+    const std::string gone = temp / "gone";
+    ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    bool made = MakeFolder("sub/x", true);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_FALSE(made);
+}
+
 TEST(MakeFolder, StopsAtAComponentThatIsNoFolderKeepingWhatItMade) {
     TTempFolder temp;
     WriteFileBytes(temp / "made/file", "x");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -164,6 +165,24 @@ TEST_F(UpdateAttempt, NothingNeededKeepsTheFractionAtZeroAndStillStoresTheManife
     EXPECT_EQ(FilesUnder(Game()), WithManifest(NEW_RELEASE, manifest));
 }
 
+// An unreadable installed manifest costs downloads, never the attempt: every
+// entry comes again, and the new manifest takes the broken one's place.
+TEST_F(UpdateAttempt, UnreadableInstalledManifestIsANoticeAndTheAttemptGoesOn) {
+    const std::string manifest = Publish(NEW_RELEASE);
+    LayOut(NEW_RELEASE);
+    WriteFileBytes(Place(MANIFEST), "{ cut off");
+
+    std::string printed;
+    TAttemptEnd end = Attempt(printed);
+
+    EXPECT_EQ(end.failure, "");
+    EXPECT_EQ(end.done, 1);
+    EXPECT_EQ(printed, "The installed manifest cannot be read, so every file is checked again: "
+                       "The update site sent a manifest that is not a JSON object" + std::string(LINE_END));
+    EXPECT_EQ(Requests().size(), NEW_RELEASE.size() + 1) << "the manifest and every entry";
+    EXPECT_EQ(FilesUnder(Game()), WithManifest(NEW_RELEASE, manifest));
+}
+
 TEST_F(UpdateAttempt, EmptyFilesInstallWithTheFractionAtZero) {
     const TContents release = {{START, ""}, {"empty.dat", ""}};
     const std::string manifest = Publish(release);
@@ -272,6 +291,47 @@ TEST_F(UpdateAttempt, AttemptWithoutAWorkerThreadFailsAtOnce) {
     ASSERT_NE(result, CANNOT_DROP) << "cannot limit the threads of an unprivileged user";
     EXPECT_EQ(result, 0) << "Progress must show the failure";
     EXPECT_EQ(output.Text(), std::string("The update cannot be started") + LINE_END);
+}
+
+// Printing the line comes first: while standard output is a full pipe, the
+// text stays unpublished, and it is published once the line got out.
+TEST_F(UpdateAttempt, TheFailureLineIsOutBeforeTheTextIsPublished) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, '.');
+    while (write(ends[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, 0), 0);
+    const int saved = dup(STDOUT_FILENO);
+    ASSERT_GE(dup2(ends[1], STDOUT_FILENO), 0);
+
+    const std::string message = "The manifest has no files";
+    auto updater = std::make_shared<TUpdater>();
+    std::thread failing([&] { updater->Fail(message); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string failure = "unset";
+    std::int32_t done = -1;
+    updater->Progress(failure, done);
+    const std::string whilePrinting = failure;
+
+    std::string read;
+    char buffer[65536];
+    while (read.find(message) == std::string::npos) {
+        const ssize_t count = ::read(ends[0], buffer, sizeof buffer);
+        if (count <= 0) break;
+        read.append(buffer, static_cast<std::size_t>(count));
+    }
+    failing.join();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(ends[0]);
+    close(ends[1]);
+
+    EXPECT_EQ(whilePrinting, "") << "published while the line was still waiting to be written";
+    EXPECT_EQ(read.substr(read.find_first_not_of('.')), message + LINE_END);
+    updater->Progress(failure, done);
+    EXPECT_EQ(failure, message);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Programs run to their end or watched in the background, on fork and exec.
 #include "tests/support/run_program.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// Temporary folders and whole-file helpers on the C++ file-system library.
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The unprivileged run of a piece of a test, in a forked child.
 #include "tests/support/unprivileged.h"
 
 #include <grp.h>
