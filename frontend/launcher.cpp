@@ -5,38 +5,38 @@
 
 #include <cstdint>
 
-#include <raylib.h>
-
 #include "engine/updater.h"
+#include "frontend/screen_device.h"
 #include "frontend/stone_screen.h"
 #include "platform/program_folder.h"
 
 void TLauncher::Run() {
+    TScreenDevice& window = ScreenDevice();
     std::string failure;
     std::int32_t done = 0;
-    SetConfigFlags(FLAG_VSYNC_HINT);
-    InitWindow(640, 360, TITLE);
+    window.SetConfigFlags(FLAG_VSYNC_HINT);
+    window.InitWindow(640, 360, TITLE);
     std::unique_ptr<TStoneScreen> screen = TStoneScreen::Load();
     StartUpdate();
-    while (!WindowShouldClose()) {
+    while (!window.WindowShouldClose()) {
         float fraction = updater->Progress(failure, done);
         if (done) break;
         if (!failure.empty()) {
-            int chosen = screen->Chosen();
+            std::int32_t chosen = screen->Chosen();
             if (chosen == TStoneScreen::CLOSE) break;
             if (chosen == TStoneScreen::TRY_AGAIN) StartUpdate();
         }
-        BeginDrawing();
+        window.BeginDrawing();
         screen->DrawBackground();
         if (failure.empty()) {
             screen->DrawProgress("Updating the game", fraction);
         } else {
             screen->DrawFailure("The update failed", failure);
         }
-        EndDrawing();
+        window.EndDrawing();
     }
     screen->Unload();
-    CloseWindow();
+    window.CloseWindow();
     if (done) PlayGame();
 }
 

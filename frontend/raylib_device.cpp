@@ -6,6 +6,14 @@ namespace {
 
 class TRaylibDevice final : public TScreenDevice {
 public:
+    void SetConfigFlags(unsigned int flags) override { ::SetConfigFlags(flags); }
+    void InitWindow(int width, int height, const std::string& title) override {
+        ::InitWindow(width, height, title.c_str());
+    }
+    bool WindowShouldClose() override { return ::WindowShouldClose(); }
+    void BeginDrawing() override { ::BeginDrawing(); }
+    void EndDrawing() override { ::EndDrawing(); }
+    void CloseWindow() override { ::CloseWindow(); }
     int GetScreenWidth() override { return ::GetScreenWidth(); }
     int GetScreenHeight() override { return ::GetScreenHeight(); }
     void ClearBackground(RColor color) override { ::ClearBackground(color); }

@@ -1,6 +1,7 @@
-// The drawing and input calls of the stone screen, behind one interface, so
-// that the screen's arithmetic can be watched without a window. The program
-// always runs on the raylib device; tests may put a device of their own in.
+// The window, drawing and input calls of the launcher, behind one interface,
+// so that the frame loop and the screen's arithmetic can be watched without a
+// window. The program always runs on the raylib device; tests may put a
+// device of their own in.
 #pragma once
 
 #include <string>
@@ -18,6 +19,12 @@ class TScreenDevice {
 public:
     virtual ~TScreenDevice() = default;
 
+    virtual void SetConfigFlags(unsigned int flags) = 0;
+    virtual void InitWindow(int width, int height, const std::string& title) = 0;
+    virtual bool WindowShouldClose() = 0;
+    virtual void BeginDrawing() = 0;
+    virtual void EndDrawing() = 0;
+    virtual void CloseWindow() = 0;
     virtual int GetScreenWidth() = 0;
     virtual int GetScreenHeight() = 0;
     virtual void ClearBackground(RColor color) = 0;

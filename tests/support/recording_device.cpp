@@ -28,6 +28,15 @@ std::vector<TDrawn> TRecordingDevice::Calls(const std::string& call) const {
     return found;
 }
 
+void TRecordingDevice::InitWindow(int w, int h, const std::string& title) {
+    asked.push_back("InitWindow " + std::to_string(w) + " " + std::to_string(h) + " " + title);
+}
+
+bool TRecordingDevice::WindowShouldClose() {
+    asked.push_back("WindowShouldClose");
+    return shouldClose();
+}
+
 void TRecordingDevice::ClearBackground(RColor color) {
     drawn.push_back({"ClearBackground", "", {}, {color}});
 }

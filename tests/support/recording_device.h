@@ -1,6 +1,7 @@
 // A screen device for tests: it records every drawing call with its
-// arguments, answers MeasureText from a rule the test sets, and reports as
-// pressed exactly the keys and gamepad buttons the test lists.
+// arguments, answers MeasureText from a rule the test sets, reports as
+// pressed exactly the keys and gamepad buttons the test lists, and asks the
+// test whether the window should close.
 #pragma once
 
 #include <functional>
@@ -32,9 +33,12 @@ public:
     std::set<int> keys;
     std::set<std::pair<int, int>> buttons;  // (gamepad, button)
     RTexture2D texture{};                   // what LoadTextureFromImage gives
+    // Asked at every WindowShouldClose, the start of each pass of a frame loop.
+    std::function<bool()> shouldClose = [] { return true; };
 
     std::vector<TDrawn> drawn;
-    // Input and resource calls in order: "key 265", "pad 0 1", "LoadImageFromMemory .png", ...
+    // Window, input and resource calls in order: "InitWindow 640 360 Project Tarn",
+    // "WindowShouldClose", "BeginDrawing", "key 265", "pad 0 1", "LoadImageFromMemory .png", ...
     std::vector<std::string> asked;
     const unsigned char* imageBytes = nullptr;
     int imageSize = -1;
@@ -48,6 +52,12 @@ public:
     // The recorded drawing calls of one name, in order.
     std::vector<TDrawn> Calls(const std::string& call) const;
 
+    void SetConfigFlags(unsigned int flags) override { asked.push_back("SetConfigFlags " + std::to_string(flags)); }
+    void InitWindow(int w, int h, const std::string& title) override;
+    bool WindowShouldClose() override;
+    void BeginDrawing() override { asked.push_back("BeginDrawing"); }
+    void EndDrawing() override { asked.push_back("EndDrawing"); }
+    void CloseWindow() override { asked.push_back("CloseWindow"); }
     int GetScreenWidth() override { return width; }
     int GetScreenHeight() override { return height; }
     void ClearBackground(RColor color) override;
