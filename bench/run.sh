@@ -7,14 +7,14 @@
 #   bash bench/run.sh
 #
 # Settings from the environment: TARN_DEPS_PREFIX (the GLFW/raylib prefix that
-# scripts/setup-deps.sh prints), BENCH_BUILD (build folder, default
+# scripts/setup-deps.sh prints; by default the script is run), BENCH_BUILD (build folder, default
 # build-bench), TMPDIR (where the releases go: about 3.5 GB free needed).
 # Everything is served from the page cache when memory allows, so the figures
 # show the client side, not the disk.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-deps=${TARN_DEPS_PREFIX:-/var/cache/tarn-launcher/glfw-3.4_raylib-6.0}
+deps=${TARN_DEPS_PREFIX:-$(bash "$repo/scripts/setup-deps.sh" | tail -n 1)}
 build=${BENCH_BUILD:-$repo/build-bench}
 big_count=64 big_size=$((16 * 1024 * 1024))
 small_count=20000 small_size=4096

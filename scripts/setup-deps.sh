@@ -24,7 +24,7 @@ PACKAGES=(
   libxkbcommon-dev libxxf86vm-dev libx11-xcb-dev libglvnd-dev libgl-dev
   xvfb xauth xdotool x11-apps libgl1-mesa-dri
   ca-certificates openssl python3 e2fsprogs util-linux
-  nginx-light curl dpkg-dev
+  nginx-light curl time dpkg-dev
 )
 
 log() { printf 'setup: %s\n' "$*" >&2; }
