@@ -38,15 +38,7 @@ finish() {
 trap finish EXIT
 
 # A throw-away authority and a certificate for 127.0.0.1 issued by it.
-mkdir -p "$work/certs"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tarn Bench Authority" \
-  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
-  -keyout "$work/certs/ca.key" -out "$work/certs/ca.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
-  -keyout "$work/certs/site.key" -out "$work/certs/site.csr" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$work/certs/site.ext"
-openssl x509 -req -in "$work/certs/site.csr" -CA "$work/certs/ca.pem" -CAkey "$work/certs/ca.key" \
-  -set_serial 1 -days 2 -extfile "$work/certs/site.ext" -out "$work/certs/site.pem" 2>/dev/null
+bash "$repo/scripts/make_test_certs.sh" "$work/certs" "$work/certs" "Tarn Bench Authority"
 ca=$work/certs/ca.pem
 
 echo "bench: making the releases" >&2

@@ -56,9 +56,8 @@ CURLcode TCurlEasy::setOptInt(CURLoption option, std::int32_t value) {
 
 CURLcode TCurlEasy::setOptString(CURLoption option, const std::string& text, int flag) {
     if (text.empty() && flag == 0) return setOptNull(option);
-    // libcurl copies the text, so the temporary may go right after the call.
-    std::string copy = text;
-    return curl_easy_setopt(handle, option, copy.c_str());
+    // The text is UTF-8 already, and libcurl keeps a copy of its own.
+    return curl_easy_setopt(handle, option, text.c_str());
 }
 
 CURLcode TCurlEasy::setOptNull(CURLoption option) {

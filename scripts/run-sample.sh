@@ -11,13 +11,7 @@ root=$PWD
 
 deps=$(bash scripts/setup-deps.sh | tail -n 1)
 work="$root/build-sample"
-mkdir -p "$work/ca"
-if [ ! -f "$work/ca/ca.pem" ]; then
-  openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Tarn Sample Site Authority" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
-    -keyout "$work/ca/ca.key" -out "$work/ca/ca.pem" 2>/dev/null
-  bash scripts/make_test_certs.sh "$work/ca" "$work/ca"
-fi
+[ -f "$work/ca/site.pem" ] || bash scripts/make_test_certs.sh "$work/ca" "$work/ca" "Tarn Sample Site Authority"
 cmake -S . -B "$work" -G Ninja -DTARN_DEPS_PREFIX="$deps" -DTARN_CA_BUNDLE="$work/ca/ca.pem" \
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work" --target launcher >/dev/null
