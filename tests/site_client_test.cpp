@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/updater.h"
+#include "engine/curl_easy.h"
 #include "platform/failure.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
