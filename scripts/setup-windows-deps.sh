@@ -14,7 +14,6 @@ set -euo pipefail
 
 HOST=x86_64-w64-mingw32
 CROSS_CC="$HOST-gcc-posix"
-CROSS_CXX="$HOST-g++-posix"
 TOOLCHAIN="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/cmake/mingw-w64.cmake"
 
 # Upstream versions and their tarballs as Debian ships them.
@@ -59,14 +58,14 @@ DEBIAN_CPPFLAGS="-D_FORTIFY_SOURCE=2"
 # Debian patches left out, with the reason. Any other patch of a series must
 # apply, or the set-up stops.
 declare -A CURL_SKIPS=(
-  [04_workaround_as_needed_bug.patch]="libtool --as-needed ordering for Linux shared links"
-  [08_enable-zsh.patch]="edits Makefile.am for zsh completion of the curl tool, which is not built"
-  [build-Divide-mit-krb5-gssapi-link-flags-between-LDFLAGS-a.patch]="edits configure.ac for Kerberos, which is not used; the shipped configure is not regenerated"
-  [11_omit-directories-from-config.patch]="Debian multi-arch packaging: drops this prefix's -I and -L from curl-config"
-  [Remove-curl-s-LDFLAGS-from-curl-config-static-libs.patch]="Debian multi-arch packaging of curl-config, on top of the patch above"
-  [Use-OpenLDAP-specific-functionality.patch]="edits configure.ac for LDAP, which is disabled; the shipped configure is not regenerated"
-  [90_gnutls.patch]="Debian's GnuTLS flavour of the library (renames it in Makefile.am)"
-  [99_nss.patch]="Debian's NSS flavour of the library (renames it in Makefile.am)"
+  [04_workaround_as_needed_bug.patch]="autotools only: libtool's --as-needed ordering for shared links, and none is built"
+  [08_enable-zsh.patch]="autotools only: Makefile.am for the zsh completion of the curl tool, which is not built"
+  [build-Divide-mit-krb5-gssapi-link-flags-between-LDFLAGS-a.patch]="autotools only: configure.ac for Kerberos; the shipped configure is used as it is"
+  [Use-OpenLDAP-specific-functionality.patch]="autotools only: configure.ac for LDAP, which is disabled; the shipped configure is used as it is"
+  [11_omit-directories-from-config.patch]="Debian packaging only: multi-arch curl-config, which would lose this prefix's -I and -L"
+  [Remove-curl-s-LDFLAGS-from-curl-config-static-libs.patch]="Debian packaging only: multi-arch curl-config, on top of the one above"
+  [90_gnutls.patch]="Debian packaging only: the renamed GnuTLS flavour of the library"
+  [99_nss.patch]="Debian packaging only: the renamed NSS flavour of the library"
 )
 declare -A NO_SKIPS=()
 
@@ -157,40 +156,43 @@ debian_versions() {
 # still serves (apt checks each file against the signed index), then checks
 # the upstream tarball against its pin. Sets DEBIAN_TARBALL.
 fetch_source() {
-  local package=$1 upstream=$2 tarball=$3 sha256=$4 into=$5 version
+  local package=$1 upstream=$2 tarball=$3 sha256=$4 into=$5 version output
   for version in $(debian_versions "$package" "$upstream"); do
-    if ( cd "$into" && apt-get "${APT_OPTS[@]}" source --download-only "$package=$version" >/dev/null 2>&1 ); then
+    if output=$(cd "$into" && apt-get "${APT_OPTS[@]}" source --download-only "$package=$version" 2>&1); then
       log "$package: Debian's source package $version"
       DEBIAN_TARBALL="$into/${package}_${version#*:}.debian.tar.xz"
       verify "$into/$tarball" "$sha256"
       return 0
     fi
-    log "$package: the archive does not serve $version, trying an older revision"
+    # Only a revision the archive lists but no longer serves gives way to an
+    # older one; any other failure could hide newer fixes, so it stops.
+    grep -q '404 *Not Found' <<<"$output" || die "cannot download Debian's source package $package $version"
+    log "$package: the archive no longer serves $version, taking the next older revision"
   done
   die "the archive no longer has $tarball"
 }
 
 # Applies Debian's patch series to an unpacked upstream tree, in order.
 apply_debian_patches() {
-  local name=$1 tree=$2 debian_tarball=$3
+  local package=$1 tree=$2 debian_tarball=$3
   local -n skips=$4
   local debian="$tree.debian" patch level
   mkdir -p "$debian"
   tar -xJf "$debian_tarball" -C "$debian"
   local series="$debian/debian/patches/series"
   if [ ! -f "$series" ]; then
-    log "$name: Debian carries no patches"
+    log "$package: Debian carries no patches"
     return 0
   fi
   while read -r patch level _; do
     case "$patch" in ''|'#'*) continue ;; esac
     if [ -n "${skips[$patch]:-}" ]; then
-      log "$name: skipping Debian's $patch (${skips[$patch]})"
+      log "$package: skipping Debian's $patch (${skips[$patch]})"
       continue
     fi
     patch "${level:--p1}" -d "$tree" --batch --forward --silent <"$debian/debian/patches/$patch" >/dev/null \
-      || die "Debian's patch $patch does not apply to $name"
-    log "$name: applied Debian's $patch"
+      || die "Debian's patch $patch does not apply to $package"
+    log "$package: applied Debian's $patch"
   done <"$series"
 }
 
@@ -205,7 +207,7 @@ prepare() {
   local name=$1 package=$2 upstream=$3 tarball=$4 sha256=$5 skips=$6
   fetch_source "$package" "$upstream" "$tarball" "$sha256" "$WORK/src"
   unpack "$WORK/src/$tarball" "$WORK/$name"
-  apply_debian_patches "$name" "$WORK/$name" "$DEBIAN_TARBALL" "$skips"
+  apply_debian_patches "$package" "$WORK/$name" "$DEBIAN_TARBALL" "$skips"
 }
 
 # Runs one build step with its output in the library's log; on failure shows
@@ -243,8 +245,11 @@ build_mbedtls() {
 build_jansson() {
   log "building jansson $JANSSON_VERSION"
   SOURCE="$WORK/jansson"
+  # Its cmake files go beside the other projects' (not to <prefix>/cmake as
+  # on Windows); the path is absolute since CMake would take a relative one
+  # from the current folder.
   cmake_build jansson None -DJANSSON_BUILD_SHARED_LIBS=OFF -DJANSSON_BUILD_DOCS=OFF \
-    -DJANSSON_EXAMPLES=OFF -DJANSSON_WITHOUT_TESTS=ON -DJANSSON_INSTALL_CMAKE_DIR=lib/cmake/jansson
+    -DJANSSON_EXAMPLES=OFF -DJANSSON_WITHOUT_TESTS=ON -DJANSSON_INSTALL_CMAKE_DIR="$PREFIX/lib/cmake/jansson"
 }
 
 build_glfw() {
@@ -260,14 +265,17 @@ build_raylib() {
     -DCMAKE_PREFIX_PATH="$PREFIX"
 }
 
-build_googletest() {
-  local installed
-  installed=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || true)
-  case "$installed" in
+# Sets GTEST_DEBIAN_VERSION.
+check_googletest() {
+  GTEST_DEBIAN_VERSION=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || true)
+  case "$GTEST_DEBIAN_VERSION" in
     "$GTEST_VERSION"-*) ;;
-    *) die "Debian's googletest package is ${installed:-not installed}, not $GTEST_VERSION" ;;
+    *) die "Debian's googletest package is ${GTEST_DEBIAN_VERSION:-not installed}, not $GTEST_VERSION" ;;
   esac
-  log "building GoogleTest $installed"
+}
+
+build_googletest() {
+  log "building GoogleTest $GTEST_DEBIAN_VERSION"
   SOURCE="$GTEST_SOURCE"
   cmake_build googletest None -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
@@ -287,13 +295,15 @@ build_tomcrypt() {
 
 # curl with HTTP and HTTPS only, on mbedTLS, with no built-in trust store;
 # only the library, its headers, curl-config and libcurl.pc are installed.
+# libssp is named so that libcurl.pc and curl-config list it for static links.
 build_curl() {
   log "building curl $CURL_VERSION"
   local build="$WORK/curl-build"
   mkdir -p "$build"
-  ( cd "$build" && run_logged curl configure "$WORK/curl/configure" --host="$HOST" --prefix="$PREFIX" \
-      CC="$CROSS_CC" CPPFLAGS="$DEBIAN_CPPFLAGS" CFLAGS="$DEBIAN_CFLAGS" \
-      LIBS="-lbcrypt -ladvapi32 -lcrypt32 -lws2_32 -lssp" \
+  # configure would write a CURL_CA_BUNDLE or CURL_CA_PATH of the environment
+  # into curl-config, although the library has no built-in trust store.
+  ( cd "$build" && run_logged curl configure env -u CURL_CA_BUNDLE -u CURL_CA_PATH "$WORK/curl/configure" \
+      --host="$HOST" --prefix="$PREFIX" CC="$CROSS_CC" CPPFLAGS="$DEBIAN_CPPFLAGS" CFLAGS="$DEBIAN_CFLAGS" LIBS=-lssp \
       --disable-shared --enable-static --with-mbedtls="$PREFIX" --without-ca-bundle --without-ca-path \
       --disable-ftp --disable-file --disable-ldap --disable-ldaps --disable-rtsp --disable-dict \
       --disable-telnet --disable-tftp --disable-pop3 --disable-imap --disable-smb --disable-smtp \
@@ -323,6 +333,7 @@ build_libraries() {
   WORK=$(mktemp -d)
   trap 'rm -rf "$WORK"' EXIT
   JOBS=$(nproc)
+  check_googletest
   fetch_all
   rm -rf "$PREFIX"
   build_mbedtls
