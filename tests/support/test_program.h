@@ -30,6 +30,8 @@ public:
     // A process of its own writes the bytes to the same standard output after
     // the pause, by when this one has ended.
     TTestProgram& Later(int milliseconds, const std::string& bytes) { return Add("later", bytes, milliseconds); }
+    // Opens the file, sharing neither writing nor deleting, and keeps it open.
+    TTestProgram& Hold(const std::string& path) { return Add("hold", path); }
     TTestProgram& Exit(int status) { return Add("exit", "", status); }
     // Ends by a kill from within (SIGKILL on Linux, TerminateProcess on Windows).
     TTestProgram& Killed() { return Add("killed"); }
@@ -39,7 +41,7 @@ public:
 
 private:
     // What a step works on: its bytes (out, err, later, fill), the name of a
-    // variable, and its number (milliseconds, a count, a status).
+    // variable or a file, and its number (milliseconds, a count, a status).
     struct TStep {
         std::string verb;
         std::string text;

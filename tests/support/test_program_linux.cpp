@@ -40,6 +40,7 @@ std::string TTestProgram::WriteTo(const std::string& path) const {
         if (verb == "input-kind") script += "[ -p /dev/stdin ] && printf 'pipe'";
         if (verb == "read-input") script += "cat >/dev/null";
         if (verb == "later") script += "(sleep " + Seconds(step.number) + "; " + Printf(step.text) + ") &";
+        if (verb == "hold") script += "exec 3<'" + step.text + "'";
         if (verb == "exit") script += "exit " + std::to_string(step.number);
         if (verb == "killed") script += "kill -9 $$";
         script += "\n";

@@ -29,7 +29,7 @@ std::string TTestProgram::WriteTo(const std::string& path) const {
         std::string line = verb;
         if (verb == "sleep" || verb == "fill" || verb == "later" || verb == "exit") line += " " + std::to_string(step.number);
         if (verb == "out" || verb == "err" || verb == "fill" || verb == "later") line += " " + Hex(step.text);
-        if (verb == "variable") line += " " + step.text;
+        if (verb == "variable" || verb == "hold") line += " " + step.text;
         lines += line + "\n";
     }
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
