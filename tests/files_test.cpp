@@ -1,6 +1,7 @@
 // The file-system services on a temporary folder: kinds and lengths, folder
 // making from messy paths, removal that reports what still stands, moves that
-// never replace, write streams and whole text files.
+// never replace, write streams and whole text files, names beyond ASCII.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,14 +9,40 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/platform_word.h"
+#include "tests/support/environment.h"
+#include "tests/support/pinned_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+bool OnWindows() {
+    return std::string(PLATFORM_WORD) == "windows";
+}
+
+// A symbolic link to the target; false where the system cannot make one.
+bool MakeLink(const std::string& target, const std::string& link) {
+    std::error_code failed;
+    if (PathKind(target) == 2) {
+        fs::create_directory_symlink(target, link, failed);
+    } else {
+        fs::create_symlink(target, link, failed);
+    }
+    return !failed;
+}
+
+fs::path Utf8Path(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+void MakeReadOnly(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
 
 std::string FailureOf(const std::function<void()>& action) {
     try {
@@ -37,19 +64,41 @@ TEST(FolderOf, GivesTheTextBeforeTheLastSlash) {
     for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
 }
 
+// A drive keeps its root's "/", and a backslash separates as "/" does.
+TEST(FolderOf, KnowsDrivesAndBackslashesOnWindows) {
+    if (!OnWindows()) GTEST_SKIP() << "drives and backslash separators are Windows paths";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:/launcher.exe", "C:/"},
+        {"C:/Games/Launcher/game", "C:/Games/Launcher"},
+        {"C:\\Games\\tool", "C:\\Games"},
+        {"C:\\tool", "C:\\"},
+    };
+    for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
+}
+
 TEST(PathKind, TellsFilesFromFoldersAndEverythingElse) {
     TTempFolder temp;
     WriteFileBytes(temp / "file", "12345");
     WriteFileBytes(temp / "folder/inside", "");
-    ASSERT_EQ(symlink((temp / "folder").c_str(), (temp / "link").c_str()), 0);
     EXPECT_EQ(PathKind(temp / "file"), 1);
     EXPECT_EQ(PathKind(temp / "folder"), 2);
-    EXPECT_EQ(PathKind(temp / "link"), 2);
     EXPECT_EQ(PathKind(temp / "absent"), 0);
     EXPECT_EQ(PathKind(temp / "file/under"), 0);
-    EXPECT_EQ(PathKind("/dev/null"), 0);
+    EXPECT_EQ(PathKind(NULL_DEVICE), 0);
     EXPECT_EQ(FileLength(temp / "file"), 5);
     EXPECT_EQ(FileLength(temp / "absent"), -1);
+}
+
+TEST(PathKind, FollowsSymbolicLinks) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "folder/inside", "");
+    WriteFileBytes(temp / "file", "12345");
+    if (!MakeLink(temp / "folder", temp / "folder-link") || !MakeLink(temp / "file", temp / "file-link")) {
+        GTEST_SKIP() << "the system makes no symbolic link in " << temp.Path();
+    }
+    EXPECT_EQ(PathKind(temp / "folder-link"), 2);
+    EXPECT_EQ(PathKind(temp / "file-link"), 1);
+    EXPECT_EQ(FileLength(temp / "file-link"), 5);
 }
 
 TEST(MakeFolder, ResolvesThePathAndMakesEveryMissingFolder) {
@@ -62,26 +111,37 @@ TEST(MakeFolder, ResolvesThePathAndMakesEveryMissingFolder) {
 
 TEST(MakeFolder, RelativePathIsTakenFromTheCurrentFolder) {
     TTempFolder temp;
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(temp.Path().c_str()), 0);
+    const fs::path previous = fs::current_path();
+    fs::current_path(temp.Path());
     bool made = MakeFolder("relative/one", true);
-    ASSERT_EQ(chdir(previous), 0);
+    fs::current_path(previous);
     EXPECT_TRUE(made);
     EXPECT_EQ(PathKind(temp / "relative/one"), 2);
+}
+
+// A path with one "/" in front lies on the current folder's drive.
+TEST(MakeFolder, PathFromTheDriveRootLiesOnTheCurrentDrive) {
+    if (!OnWindows()) GTEST_SKIP() << "drives are Windows paths";
+    TTempFolder temp;
+    ASSERT_EQ(temp.Path().substr(1, 2), ":/");
+    EXPECT_TRUE(MakeFolder(temp.Path().substr(2) + "/on/drive", true));
+    EXPECT_EQ(PathKind(temp / "on/drive"), 2);
+    EXPECT_TRUE(MakeFolder(temp.Path() + "\\back\\slashes", true));
+    EXPECT_EQ(PathKind(temp / "back/slashes"), 2);
 }
 
 // A current folder that was removed has no name to resolve a relative path against.
 TEST(MakeFolder, RelativePathInARemovedCurrentFolderFails) {
     TTempFolder temp;
     const std::string gone = temp / "gone";
-    ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(gone.c_str()), 0);
-    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    fs::create_directory(gone);
+    const fs::path previous = fs::current_path();
+    fs::current_path(gone);
+    std::error_code refused;
+    fs::remove(gone, refused);
     bool made = MakeFolder("sub/x", true);
-    ASSERT_EQ(chdir(previous), 0);
+    fs::current_path(previous);
+    if (refused) GTEST_SKIP() << "the system keeps the current folder from being removed: " << refused.message();
     EXPECT_FALSE(made);
 }
 
@@ -100,16 +160,20 @@ TEST(MakeFolder, StopsAtAComponentThatIsNoFolderKeepingWhatItMade) {
 TEST(RemoveFile, ReportsWhetherAnythingStillStands) {
     TTempFolder temp;
     WriteFileBytes(temp / "read-only", "x");
-    ASSERT_EQ(chmod((temp / "read-only").c_str(), 0444), 0);
+    MakeReadOnly(temp / "read-only");
     WriteFileBytes(temp / "folder/inside", "x");
-    WriteFileBytes(temp / "target", "kept");
-    ASSERT_EQ(symlink((temp / "target").c_str(), (temp / "link").c_str()), 0);
 
     EXPECT_TRUE(RemoveFile(temp / "read-only"));
     EXPECT_FALSE(Exists(temp / "read-only"));
     EXPECT_TRUE(RemoveFile(temp / "absent"));
     EXPECT_FALSE(RemoveFile(temp / "folder"));
     EXPECT_TRUE(Exists(temp / "folder/inside"));
+}
+
+TEST(RemoveFile, RemovesALinkAndNotItsTarget) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "target", "kept");
+    if (!MakeLink(temp / "target", temp / "link")) GTEST_SKIP() << "the system makes no symbolic link in " << temp.Path();
     EXPECT_TRUE(RemoveFile(temp / "link"));
     EXPECT_EQ(ReadFileBytes(temp / "target"), "kept");
 }
@@ -117,11 +181,12 @@ TEST(RemoveFile, ReportsWhetherAnythingStillStands) {
 TEST(RemoveFile, FileThatCannotBeRemovedGivesFalse) {
     TTempFolder temp;
     WriteFileBytes(temp / "pinned", "x");
-    if (!SetImmutable(temp / "pinned", true)) {
-        GTEST_SKIP() << "the file system of " << temp.Path() << " refuses the immutable attribute";
+    bool removed = true;
+    {
+        TPinnedFile pinned(temp / "pinned");
+        if (!pinned.Pinned()) GTEST_SKIP() << pinned.Why();
+        removed = RemoveFile(temp / "pinned");
     }
-    bool removed = RemoveFile(temp / "pinned");
-    SetImmutable(temp / "pinned", false);
     EXPECT_FALSE(removed);
     EXPECT_EQ(ReadFileBytes(temp / "pinned"), "x");
 }
@@ -150,7 +215,7 @@ TEST(WriteStream, EmptiesTheFileAndCountsWhatWasTaken) {
     CloseFileStream(*stream);
     EXPECT_EQ(ReadFileBytes(temp / "file"), "abc");
 
-    std::unique_ptr<TFileStream> full = OpenWriteStream("/dev/full");
+    std::unique_ptr<TFileStream> full = OpenWriteStream(FULL_DEVICE);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->Write("abc", 3), 0);
     EXPECT_EQ(OpenWriteStream(temp.Path()), nullptr);
@@ -172,9 +237,31 @@ TEST(TextFile, FailuresCarryTheStreamTexts) {
     EXPECT_EQ(FailureOf([&] { ReadTextFile(temp / "absent", true); }), "Error reading from stream");
     EXPECT_EQ(FailureOf([&] { ReadTextFile(temp.Path(), true); }), "Error reading from stream");
     EXPECT_EQ(FailureOf([&] { WriteTextFile("x", temp / "missing/file", true); }), "Error writing to stream");
-    EXPECT_EQ(FailureOf([&] { WriteTextFile("x", "/dev/full", true); }), "Error writing to stream");
+    EXPECT_EQ(FailureOf([&] { WriteTextFile("x", FULL_DEVICE, true); }), "Error writing to stream");
     EXPECT_EQ(FailureOf([&] { WriteTextFile("", temp / "empty", true); }), "");
     EXPECT_EQ(FileLength(temp / "empty"), 0);
+}
+
+// Names beyond ASCII reach the system as the characters they are (through
+// UTF-16 on Windows), and every service finds the file under that name.
+TEST(FileNames, KeepEveryCharacter) {
+    TTempFolder temp;
+    const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC caf\xC3\xA9";  // 日本 € café
+    ASSERT_TRUE(MakeFolder(temp / name, true));
+    const std::string file = temp / (name + "/" + name + ".json");
+    WriteTextFile("{}", file, true);
+    EXPECT_EQ(PathKind(file), 1);
+    EXPECT_EQ(FileLength(file), 2);
+    EXPECT_EQ(ReadTextFile(file, true), "{}");
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(Utf8Path(temp / name))) {
+        const std::u8string utf8 = entry.path().filename().u8string();
+        listed.emplace_back(utf8.begin(), utf8.end());
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{name + ".json"});
+    EXPECT_TRUE(RenamePath(file, temp / (name + ".moved")));
+    EXPECT_TRUE(RemoveFile(temp / (name + ".moved")));
+    EXPECT_EQ(PathKind(temp / (name + ".moved")), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Captures what the process writes to its standard output (descriptor 1,
-// where the engine's lines go) into a file, from construction until Stop or
+// Captures what the process writes to its standard output (descriptor 1 on
+// Linux, the standard output handle on Windows: where the engine's lines go) into a file, from construction until Stop or
 // destruction, so that a test can read the exact bytes, also while it runs.
 #pragma once
 

@@ -1,4 +1,5 @@
-// Programs run to their end or watched in the background, on fork and exec.
+// Programs run to their end or watched in the background, on fork and exec;
+// the programs of the machine that runs the tests are just as any other.
 #include "tests/support/run_program.h"
 
 #include <csignal>
@@ -99,4 +100,34 @@ TProgramResult TRunningProgram::Finish(milliseconds timeout) {
 TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
     TRunningProgram program(argv, folder);
     return program.Finish(std::chrono::minutes(10));
+}
+
+TProgramResult RunHostProgram(const std::vector<std::string>& argv) {
+    return RunProgram(argv);
+}
+
+THostServer::THostServer(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    server = fork();
+    if (server < 0) throw std::runtime_error("fork failed");
+    if (server == 0) {
+        // The server's input ends when this process closes the pipe, however it ends.
+        dup2(pipeEnds[0], 0);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeEnds[0]);
+    input = pipeEnds[1];
+}
+
+THostServer::~THostServer() {
+    if (input >= 0) close(input);
+    if (server > 0) {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+    }
 }

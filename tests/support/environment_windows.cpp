@@ -1,0 +1,29 @@
+// Environment variables by _putenv_s, which sets both the C library's copy
+// and the process's own block that started programs inherit; the program's
+// path from its module.
+#include "tests/support/environment.h"
+
+#include <cstdlib>
+
+#include <windows.h>
+
+#include "platform/wide_windows.h"
+
+const char* const NULL_DEVICE = "Z:/dev/null";
+const char* const FULL_DEVICE = "Z:/dev/full";
+
+TScopedVariable::TScopedVariable(const std::string& name, const std::string& value) : name(name) {
+    _putenv_s(name.c_str(), value.c_str());
+}
+
+TScopedVariable::~TScopedVariable() {
+    // An empty value removes the variable.
+    _putenv_s(name.c_str(), "");
+}
+
+std::string ThisProgramPath() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
+    return StringFromWide(path);
+}
