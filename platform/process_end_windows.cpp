@@ -38,5 +38,6 @@ void EndProcess(int status) {
     }
     // The last registered runs first, as with the C library's at-exit routines.
     for (auto routine = routines.rbegin(); routine != routines.rend(); ++routine) (*routine)();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status));
 }
