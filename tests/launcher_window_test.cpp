@@ -142,6 +142,26 @@ TEST_F(LauncherWindow, AStartProgramThatCannotRunEndsWithItsMessage) {
     EXPECT_EQ(ReadFileBytes(game + "/bin/game"), "this is no program\n");
 }
 
+// The game's command line cannot carry a quote in the program's path: the
+// launcher in player/Q"y would, split at the quote, start player/Qy/game/bin/game.
+TEST_F(LauncherWindow, AQuoteInTheLaunchersFolderStartsNoOtherProgram) {
+    const std::string quoted = player / "Q\"y";
+    const std::string decoy = player / "Qy/game/bin/game";
+    fs::create_directories(quoted);
+    fs::copy_file(TARN_TEST_LAUNCHER_PATH, quoted + "/launcher");
+    WriteFileBytes(decoy, "#!/bin/sh\necho decoy\n");
+    fs::permissions(decoy, fs::perms::owner_all);
+    TTestSite site;
+    const std::string manifest = site.Publish(RELEASE, "bin/game");
+    TProgramResult result = TRunningProgram({quoted + "/launcher", "--from", site.BaseUrl()}).Finish(60s);
+
+    EXPECT_EQ(result.error, "Cannot start bin/game");
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.output.find("decoy"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("line one"), std::string::npos) << result.output;
+    EXPECT_EQ(ReadFileBytes(quoted + "/game/manifest.json"), manifest) << "the update itself succeeded";
+}
+
 // A release whose game checks, when it starts, that every other file of the
 // release is there in full, and says so.
 std::map<std::string, std::string> SelfCheckingRelease() {
