@@ -1,7 +1,7 @@
-// An exclusive lock on a game folder, shared by every process of the system:
-// while one TFolderLock holds a folder, another one for the same folder waits
-// in its constructor. The lock adds no file to the folder and goes with its
-// process however that ends, so a killed launcher never leaves it behind.
+// An exclusive lock on a game folder across processes: while one TFolderLock
+// holds a folder, another one for the same folder, in this process or another,
+// waits in its constructor. The lock adds no file to the folder and goes with
+// its process however that ends, so a killed launcher never leaves it behind.
 #pragma once
 
 #include <memory>

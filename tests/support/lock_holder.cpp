@@ -2,10 +2,12 @@
 // lock, and waits on another for this process to go.
 #include "tests/support/lock_holder.h"
 
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +15,16 @@
 
 namespace {
 
+// How long the child may wait for the lock before the holder gives up.
+constexpr int REPORT_MILLIS = 30000;
+
 [[noreturn]] void HoldUntilParentGoes(const std::string& folder, int report, int keepAlive) {
     TFolderLock lock(folder);
     const char held = lock.Held() ? 'y' : 'n';
     if (write(report, &held, 1) != 1) _exit(1);
+    // Nothing is ever written: the read ends when this process's end of the pipe closes.
     char ignored;
-    while (read(keepAlive, &ignored, 1) != 0) {
+    while (read(keepAlive, &ignored, 1) < 0 && errno == EINTR) {
     }
     _exit(0);
 }
@@ -39,11 +45,13 @@ TLockHolder::TLockHolder(const std::string& folder) {
     close(alive[0]);
     keepAlive = alive[1];
     char held = 0;
-    const ssize_t count = read(report[0], &held, 1);
+    pollfd reported = {report[0], POLLIN, 0};
+    const ssize_t count = poll(&reported, 1, REPORT_MILLIS) == 1 ? read(report[0], &held, 1) : 0;
     close(report[0]);
     if (count != 1 || held != 'y') {
         Kill();
-        throw std::runtime_error("the child could not take the folder lock");
+        close(keepAlive);
+        throw std::runtime_error("the child could not take the folder lock in time");
     }
 }
 

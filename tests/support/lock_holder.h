@@ -9,7 +9,8 @@
 
 class TLockHolder {
 public:
-    // Returns once the child holds the lock; throws std::runtime_error when it cannot.
+    // Returns once the child holds the lock; throws std::runtime_error when it
+    // cannot take it within half a minute.
     explicit TLockHolder(const std::string& folder);
     ~TLockHolder();  // kills the child if it still runs
     TLockHolder(const TLockHolder&) = delete;
