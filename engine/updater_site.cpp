@@ -35,6 +35,11 @@ void TUpdater::OpenConnection() {
     curl->setOptNull(CURLOPT_CAPATH);
     curl->setOptNull(CURLOPT_CAINFO);
     curl->setOptInt(CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    // The site's scheme decides where a redirect may lead: never away from
+    // HTTPS, and from HTTP only to HTTP or HTTPS.
+    const std::string https = "https://";
+    const bool secure = LowerCase(siteUrl.substr(0, https.size())) == https;
+    curl->setOptString(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https", 0);
 }
 
 std::string TUpdater::FetchBytes(const std::string& address, std::int64_t limit) {

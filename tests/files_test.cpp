@@ -1,19 +1,69 @@
 // The file-system services on a temporary folder: kinds and lengths, folder
 // making from messy paths, removal that reports what still stands, moves that
-// never replace, write streams and whole text files.
+// never replace (also where the file system lacks no-replace renames or hard
+// links), write streams and whole text files.
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "tests/support/fat_volume.h"
 #include "tests/support/temp_folder.h"
+
+// RenamePath's calls of renameat2 and link reach these first, since this
+// program defines them: a case can make them fail as a file system without
+// those forms of move does.
+namespace {
+
+int refusedNoReplace = 0;  // the errno that renameat2 gives; 0 passes the call on
+int refusedLink = 0;       // the same for link
+
+template <typename TFunction>
+TFunction* Real(const char* name) {
+    return reinterpret_cast<TFunction*>(dlsym(RTLD_NEXT, name));
+}
+
+// Refuses the forms of move for its lifetime.
+class TRefusedForms {
+public:
+    TRefusedForms(int noReplace, int link) {
+        refusedNoReplace = noReplace;
+        refusedLink = link;
+    }
+    ~TRefusedForms() {
+        refusedNoReplace = 0;
+        refusedLink = 0;
+    }
+    TRefusedForms(const TRefusedForms&) = delete;
+    TRefusedForms& operator=(const TRefusedForms&) = delete;
+};
+
+}  // namespace
+
+extern "C" int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath,
+                         unsigned int flags) noexcept {
+    static auto* const real = Real<int(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (refusedNoReplace == 0) return real(oldFolder, oldPath, newFolder, newPath, flags);
+    errno = refusedNoReplace;
+    return -1;
+}
+
+extern "C" int link(const char* oldPath, const char* newPath) noexcept {
+    static auto* const real = Real<int(const char*, const char*)>("link");
+    if (refusedLink == 0) return real(oldPath, newPath);
+    errno = refusedLink;
+    return -1;
+}
 
 namespace {
 
@@ -126,18 +176,54 @@ TEST(RemoveFile, FileThatCannotBeRemovedGivesFalse) {
     EXPECT_EQ(ReadFileBytes(temp / "pinned"), "x");
 }
 
-TEST(RenamePath, MovesButNeverReplaces) {
-    TTempFolder temp;
-    WriteFileBytes(temp / "part", "new");
-    WriteFileBytes(temp / "taken", "old");
-    WriteFileBytes(temp / "folder/inside", "");
-    EXPECT_FALSE(RenamePath(temp / "part", temp / "taken"));
-    EXPECT_FALSE(RenamePath(temp / "part", temp / "folder"));
-    EXPECT_EQ(ReadFileBytes(temp / "taken"), "old");
-    EXPECT_TRUE(RenamePath(temp / "part", temp / "free"));
-    EXPECT_EQ(ReadFileBytes(temp / "free"), "new");
-    EXPECT_FALSE(Exists(temp / "part"));
-    EXPECT_FALSE(RenamePath(temp / "part", temp / "again"));
+// What a file system lets RenamePath do: the errno that renameat2 with
+// RENAME_NOREPLACE and link give there, 0 where the call works.
+struct TMoveForms {
+    const char* name;
+    int noReplaceError;
+    int linkError;
+};
+
+// Moves into free paths and refuses every taken one (a file, a folder, a
+// dangling link) in the folder, keeping both sides as they were.
+void ExpectMovesButNeverReplaces(const std::string& folder, const char* name) {
+    WriteFileBytes(folder + "/part", "new");
+    WriteFileBytes(folder + "/taken", "old");
+    WriteFileBytes(folder + "/folder/inside", "");
+    const bool links = symlink((folder + "/absent").c_str(), (folder + "/dangling").c_str()) == 0;
+    EXPECT_FALSE(RenamePath(folder + "/part", folder + "/taken")) << name;
+    EXPECT_FALSE(RenamePath(folder + "/part", folder + "/folder")) << name;
+    if (links) {
+        EXPECT_FALSE(RenamePath(folder + "/part", folder + "/dangling")) << name;
+    }
+    EXPECT_EQ(ReadFileBytes(folder + "/taken"), "old") << name;
+    EXPECT_EQ(ReadFileBytes(folder + "/part"), "new") << name;
+    EXPECT_TRUE(RenamePath(folder + "/part", folder + "/free")) << name;
+    EXPECT_EQ(ReadFileBytes(folder + "/free"), "new") << name;
+    EXPECT_FALSE(Exists(folder + "/part")) << name;
+    EXPECT_FALSE(RenamePath(folder + "/part", folder + "/again")) << name;
+    EXPECT_FALSE(Exists(folder + "/again")) << name;
+}
+
+TEST(RenamePath, MovesButNeverReplacesWhateverFormsTheFileSystemHas) {
+    const TMoveForms forms[] = {
+        {"no-replace renames", 0, 0},
+        {"hard links, no RENAME_NOREPLACE", EINVAL, 0},
+        {"hard links, a kernel without renameat2", ENOSYS, 0},
+        {"neither, as on FAT and exFAT", EINVAL, EPERM},
+        {"neither, links unsupported", EINVAL, EOPNOTSUPP},
+    };
+    for (const TMoveForms& form : forms) {
+        TTempFolder temp;
+        TRefusedForms refused(form.noReplaceError, form.linkError);
+        ExpectMovesButNeverReplaces(temp.Path(), form.name);
+    }
+}
+
+TEST(RenamePath, MovesButNeverReplacesOnARealFatVolume) {
+    TFatVolume volume;
+    if (volume.Path().empty()) GTEST_SKIP() << "no FAT volume: " << volume.Problem();
+    ExpectMovesButNeverReplaces(volume.Path(), "FAT");
 }
 
 TEST(WriteStream, EmptiesTheFileAndCountsWhatWasTaken) {

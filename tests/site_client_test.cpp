@@ -12,6 +12,7 @@
 
 #include "engine/updater.h"
 #include "platform/failure.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
@@ -82,6 +83,71 @@ INSTANTIATE_TEST_SUITE_P(
         TFetchCase{"TrickleLongerThanTheStallTime", std::string(48, 't'), TSiteBehaviour::Trickle(2),
                    std::string(48, 't')}),
     [](const ::testing::TestParamInfo<TFetchCase>& info) { return std::string(info.param.name); });
+
+// Where a redirect may lead depends on the site's own scheme: from HTTPS only
+// to HTTPS, from HTTP to HTTP or HTTPS. A refused one reaches nothing.
+enum class TRedirectTo { HTTPS_SITE, HTTP_BYSTANDER, FTP_BYSTANDER };
+
+struct TRedirectCase {
+    const char* name;
+    std::string siteScheme;  // "https" for the HTTPS site (in the case given), "http" for a plain
+                             // HTTP listener that redirects every request
+    TRedirectTo to;
+    std::string expected;    // the body, or "failure: " + the text
+};
+
+void PrintTo(const TRedirectCase& redirect, std::ostream* out) {
+    *out << redirect.name;
+}
+
+class RedirectTest : public SiteClientTest, public ::testing::WithParamInterface<TRedirectCase> {
+protected:
+    // The base address that the redirect leads to; the bystander records whether anything reached it.
+    static std::string Target(TRedirectTo to, const TRecordingListener& bystander) {
+        switch (to) {
+            case TRedirectTo::HTTPS_SITE: return site->BaseUrl();
+            case TRedirectTo::HTTP_BYSTANDER: return bystander.Url();
+            case TRedirectTo::FTP_BYSTANDER: return "ftp://127.0.0.1:" + std::to_string(bystander.Port());
+        }
+        return "";
+    }
+};
+
+TEST_P(RedirectTest, FollowsOnlyToAllowedSchemes) {
+    const TRedirectCase& redirect = GetParam();
+    const std::string name = redirect.name;
+    WriteFileBytes(site->Root() + "/linux/elsewhere/" + name, "the body after the redirect");
+    TRecordingListener bystander;
+    const std::string to = Target(redirect.to, bystander) + "/linux/elsewhere/" + name;
+
+    std::unique_ptr<TRecordingListener> httpSite;
+    std::string siteUrl;
+    if (redirect.siteScheme == "http") {
+        httpSite = std::make_unique<TRecordingListener>(to);
+        siteUrl = httpSite->Url() + "/linux";
+    } else {
+        site->Script("/linux/" + name, TSiteBehaviour::Location(to));
+        siteUrl = redirect.siteScheme + site->BaseUrl().substr(std::string("https").size()) + "/linux";
+    }
+    auto updater = Connected(siteUrl);
+
+    EXPECT_EQ(Outcome([&] { return updater->FetchText(name); }), redirect.expected);
+    EXPECT_EQ(bystander.Connections(), 0) << "a refused redirect reached " << to;
+    if (httpSite) {
+        EXPECT_EQ(httpSite->Connections(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedirectTest,
+    ::testing::Values(
+        TRedirectCase{"HttpsToHttps", "https", TRedirectTo::HTTPS_SITE, "the body after the redirect"},
+        TRedirectCase{"HttpsToHttp", "https", TRedirectTo::HTTP_BYSTANDER, "failure: Unsupported protocol."},
+        TRedirectCase{"HttpsToFtp", "https", TRedirectTo::FTP_BYSTANDER, "failure: Unsupported protocol."},
+        TRedirectCase{"UpperCaseHttpsToHttp", "HTTPS", TRedirectTo::HTTP_BYSTANDER, "failure: Unsupported protocol."},
+        TRedirectCase{"HttpToHttps", "http", TRedirectTo::HTTPS_SITE, "the body after the redirect"},
+        TRedirectCase{"HttpToFtp", "http", TRedirectTo::FTP_BYSTANDER, "failure: Unsupported protocol."}),
+    [](const ::testing::TestParamInfo<TRedirectCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SiteClientTest, FetchTextJoinsTheNameToTheSiteAndDecodesUtf8) {
     WriteFileBytes(site->Root() + "/linux/decoded.json", "\xEF\xBB\xBF{\xC3" "A}");

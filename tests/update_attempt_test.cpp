@@ -17,6 +17,7 @@
 #include "engine/updater.h"
 #include "platform/console.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/fat_volume.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 #include "tests/support/update_attempt.h"
@@ -76,10 +77,11 @@ protected:
 
     // Lays the release out in the game folder as a finished update leaves it;
     // gives the installed manifest's text.
-    std::string LayOut(const TContents& release) const {
+    std::string LayOut(const TContents& release) const { return LayOut(release, Game()); }
+    static std::string LayOut(const TContents& release, const std::string& game) {
         const std::string text = site->Publish(release, START, Platform() + "-installed");
-        for (const auto& [path, content] : release) WriteFileBytes(Place(path), content);
-        WriteFileBytes(Place(MANIFEST), text);
+        for (const auto& [path, content] : release) WriteFileBytes(game + "/" + path, content);
+        WriteFileBytes(game + "/" + MANIFEST, text);
         return text;
     }
 
@@ -221,6 +223,25 @@ TEST_F(UpdateAttempt, DamagedThirdEntryStopsAfterTheFirstTwoAndANewAttemptStarts
     std::size_t fetchesOfA = 0;
     for (const std::string& target : Requests()) fetchesOfA += target == SitePath("a.dat") ? 1 : 0;
     EXPECT_EQ(fetchesOfA, 2U);
+}
+
+// FAT has neither no-replace renames nor hard links: installed files are
+// still replaced, dropped ones removed and the manifest stored.
+TEST_F(UpdateAttempt, AFullUpdateOnAFatVolume) {
+    TFatVolume volume;
+    if (volume.Path().empty()) GTEST_SKIP() << "no FAT volume: " << volume.Problem();
+    const std::string game = volume.Path() + "/game";
+    const std::string manifest = Publish(NEW_RELEASE);
+    LayOut(OLD_RELEASE, game);
+
+    TCapturedOutput output;
+    TAttemptEnd end = RunToEnd(TUpdater::Start(SiteUrl(), game), &output);
+    output.Stop();
+
+    EXPECT_EQ(end.failure, "");
+    EXPECT_EQ(end.done, 1);
+    EXPECT_EQ(output.Text(), "");
+    EXPECT_EQ(FilesUnder(game), WithManifest(NEW_RELEASE, manifest));
 }
 
 TEST_F(UpdateAttempt, ManifestThatCannotBeFetchedTouchesNothing) {
