@@ -25,6 +25,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps libgl1-mesa-dri
   ca-certificates openssl python3 e2fsprogs util-linux
   nginx-light curl time dpkg-dev
+  dosfstools fusefat
 )
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
