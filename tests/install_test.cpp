@@ -137,6 +137,13 @@ TEST_F(InstallTest, RejectedDownloadLeavesTheDiskUntouched) {
     EXPECT_TRUE(updater->runnablePaths.empty());
 }
 
+// A sanitizer's own shadow memory counts in the process's peak.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 std::int64_t PeakResidentBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -163,6 +170,9 @@ std::string DigestOfXs(std::int64_t count) {
 // entry carries the digest of those MAX_BYTES + 1 bytes, so that for an entry
 // of exactly that size only the size test can stop it.
 TEST_F(InstallTest, EntryOfTheLargestSizesFailsAsDamagedHoldingAtMostTwoGigabytes) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow of each 2 GiB body takes several times its size";
+#endif
     struct TSizeCase {
         const char* name;
         std::int64_t size;
@@ -185,7 +195,10 @@ TEST_F(InstallTest, EntryOfTheLargestSizesFailsAsDamagedHoldingAtMostTwoGigabyte
         Script(path, TSiteBehaviour::Endless());
         EXPECT_EQ(Install(entry), "The download of " + path + " is damaged");
         EXPECT_EQ(updater->curl->body.Size(), std::min(huge.size, TUpdater::MAX_BYTES) + 1);
-        EXPECT_LE(PeakResidentBytes(), TUpdater::MAX_BYTES + 1 + OWN_MEMORY);
+        EXPECT_LE(updater->curl->body.Capacity(), TUpdater::MAX_BYTES + 1);
+        if (!SANITIZED) {
+            EXPECT_LE(PeakResidentBytes(), TUpdater::MAX_BYTES + 1 + OWN_MEMORY);
+        }
         EXPECT_FALSE(Exists(updater->folder));
     }
     EXPECT_EQ(Done(), 0);
