@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,7 +70,9 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
 
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 std::string FilePath(int index) {
@@ -103,16 +104,24 @@ TManifestRef Release(const std::string& folder) {
     return TManifest::Parse(ReadWhole(folder + "/" + TUpdater::MANIFEST_NAME));
 }
 
-// Every release file's bytes, read before any clock starts.
-std::vector<std::string> ReleaseContents(const std::string& folder, std::int64_t& bytes) {
-    const TManifestRef manifest = Release(folder);
-    std::vector<std::string> contents;
+// Runs the work on every release file, one file in memory at a time as the
+// engine holds them; only the work is timed, not the reading. Gives the seconds.
+template <typename TWork>
+double TimedOverFiles(const std::string& release, std::int64_t& bytes, std::size_t& files, TWork work) {
+    const TManifestRef manifest = Release(release);
+    std::string content;
+    double seconds = 0;
     bytes = 0;
+    files = 0;
     for (const auto& [path, file] : manifest->files) {
-        contents.push_back(ReadWhole(folder + "/" + path));
-        bytes += static_cast<std::int64_t>(contents.back().size());
+        content = ReadWhole(release + "/" + path);
+        const TClock::time_point begin = TClock::now();
+        if (!work(path, content)) return -1;
+        seconds += SecondsSince(begin);
+        bytes += static_cast<std::int64_t>(content.size());
+        ++files;
     }
-    return contents;
+    return seconds;
 }
 
 // The bench authority as the only one trusted: registered before the engine's own bundle.
@@ -192,34 +201,30 @@ int Fetch(const std::string& siteUrl, const std::string& release, const std::str
 
 int Hash(const std::string& release) {
     std::int64_t bytes = 0;
-    const std::vector<std::string> contents = ReleaseContents(release, bytes);
-    const TClock::time_point begin = TClock::now();
+    std::size_t files = 0;
     std::size_t check = 0;
-    for (const std::string& content : contents) check += TUpdater::Sha256(content)[0];
-    const double seconds = SecondsSince(begin);
-    std::printf("seconds=%.3f bytes=%lld files=%zu check=%zu\n", seconds, static_cast<long long>(bytes),
-                contents.size(), check);
+    const double seconds = TimedOverFiles(release, bytes, files, [&](const std::string&, const std::string& content) {
+        check += TUpdater::Sha256(content)[0];
+        return true;
+    });
+    std::printf("seconds=%.3f bytes=%lld files=%zu check=%zu\n", seconds, static_cast<long long>(bytes), files, check);
     return 0;
 }
 
 // The write floor: the part file written with the engine's one write, then
 // renamed to its target; the folders are made before the clock starts.
 int Write(const std::string& release, const std::string& game) {
-    std::int64_t bytes = 0;
-    const std::vector<std::string> contents = ReleaseContents(release, bytes);
     const TManifestRef manifest = Release(release);
-    std::vector<std::string> targets;
-    for (const auto& [path, file] : manifest->files) {
-        targets.push_back(game + "/" + path);
-        fs::create_directories(fs::path(targets.back()).parent_path());
-    }
-    const TClock::time_point begin = TClock::now();
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        TUpdater::SaveBytes(contents[i], targets[i] + ".part");
-        if (!RenamePath(targets[i] + ".part", targets[i])) return 1;
-    }
-    const double seconds = SecondsSince(begin);
-    std::printf("seconds=%.3f bytes=%lld files=%zu\n", seconds, static_cast<long long>(bytes), targets.size());
+    for (const auto& [path, file] : manifest->files) fs::create_directories(fs::path(game + "/" + path).parent_path());
+    std::int64_t bytes = 0;
+    std::size_t files = 0;
+    const double seconds = TimedOverFiles(release, bytes, files, [&](const std::string& path, const std::string& content) {
+        const std::string target = game + "/" + path;
+        TUpdater::SaveBytes(content, target + ".part");
+        return RenamePath(target + ".part", target);
+    });
+    if (seconds < 0) return 1;
+    std::printf("seconds=%.3f bytes=%lld files=%zu\n", seconds, static_cast<long long>(bytes), files);
     return 0;
 }
 
