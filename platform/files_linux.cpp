@@ -68,6 +68,13 @@ bool AbsolutePieces(const std::string& path, std::vector<std::string>& pieces) {
     return true;
 }
 
+// The absolute path that the pieces make.
+std::string JoinedPieces(const std::vector<std::string>& pieces) {
+    std::string path;
+    for (const std::string& piece : pieces) path += "/" + piece;
+    return path;
+}
+
 // True when a folder stands at the path afterwards.
 bool EnsureFolder(const std::string& path) {
     if (PathKind(path) == 2) return true;
@@ -79,17 +86,21 @@ bool EnsureFolder(const std::string& path) {
 }  // namespace
 
 int PathKind(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return 0;
-    if (S_ISREG(status.st_mode)) return 1;
-    if (S_ISDIR(status.st_mode)) return 2;
-    return 0;
+    return PathFacts(path).kind;
 }
 
 std::int64_t FileLength(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return -1;
     return static_cast<std::int64_t>(status.st_size);
+}
+
+TPathFacts PathFacts(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return {};
+    if (S_ISREG(status.st_mode)) return {1, static_cast<std::int64_t>(status.st_size)};
+    if (S_ISDIR(status.st_mode)) return {2, -1};
+    return {};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -101,6 +112,8 @@ std::string FolderOf(const std::string& path) {
 bool MakeFolder(const std::string& path, bool recursive) {
     std::vector<std::string> pieces;
     if (!AbsolutePieces(path, pieces)) return false;
+    // A folder at the whole path has a folder at every component above it.
+    if (PathKind(JoinedPieces(pieces)) == 2) return true;
     std::string walked;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         walked += "/" + pieces[i];

@@ -1,6 +1,7 @@
 // UTF-8 decoding, UTF-16 lengths and one-to-one case mapping. Decoding never
 // fails and always gives well-formed UTF-8; case mapping keeps the length in
-// UTF-16 code units.
+// UTF-16 code units. Runs of ASCII, which stand for themselves, take a short
+// way through decoding and case mapping.
 #include "platform/text.h"
 
 #include <cstdint>
@@ -24,6 +25,13 @@ struct TUtf8Step {
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
+}
+
+// The number of ASCII bytes from the position on: each stands for itself.
+std::size_t AsciiRun(const unsigned char* bytes, std::size_t count, std::size_t at) {
+    std::size_t end = at;
+    while (end < count && bytes[end] < 0x80) ++end;
+    return end - at;
 }
 
 // The sequence length a lead byte announces, the lowest value the sequence
@@ -122,6 +130,12 @@ char32_t MapCharacter(char32_t character, bool toLower) {
 // Bytes that are not well-formed UTF-8 are copied unchanged.
 std::string MapCase(const std::string& text, bool toLower) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // ASCII text maps byte by byte, on a copy.
+    if (AsciiRun(bytes, text.size(), 0) == text.size()) {
+        std::string mapped = text;
+        for (char& c : mapped) c = static_cast<char>(MapAscii(static_cast<unsigned char>(c), toLower));
+        return mapped;
+    }
     std::string mapped;
     mapped.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -143,6 +157,10 @@ std::string StringFromUtf8(const void* bytes, std::size_t count) {
     std::string text;
     text.reserve(count);
     for (std::size_t at = 0; at < count;) {
+        const std::size_t ascii = AsciiRun(data, count, at);
+        text.append(reinterpret_cast<const char*>(data + at), ascii);
+        at += ascii;
+        if (at == count) break;
         const TUtf8Step step = DecodeStep(data, count, at);
         AppendUtf8(text, step.character);
         at += step.length;
@@ -150,7 +168,7 @@ std::string StringFromUtf8(const void* bytes, std::size_t count) {
     return text;
 }
 
-std::string StringFromUtf8(const std::string& bytes) {
+std::string StringFromUtf8(std::string_view bytes) {
     return StringFromUtf8(bytes.data(), bytes.size());
 }
 

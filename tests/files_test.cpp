@@ -102,12 +102,57 @@ TEST(PathKind, TellsFilesFromFoldersAndEverythingElse) {
     EXPECT_EQ(FileLength(temp / "absent"), -1);
 }
 
+// One look gives what PathKind and FileLength give, the length for a regular file only.
+TEST(PathFacts, GivesTheKindAndTheLengthOfAFile) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "file", "12345");
+    WriteFileBytes(temp / "empty", "");
+    WriteFileBytes(temp / "folder/inside", "");
+    ASSERT_EQ(symlink((temp / "file").c_str(), (temp / "file-link").c_str()), 0);
+    ASSERT_EQ(symlink((temp / "absent").c_str(), (temp / "dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
+    struct TFactsCase {
+        std::string path;
+        int kind;
+        std::int64_t length;
+    };
+    const std::vector<TFactsCase> cases = {
+        {temp / "file", 1, 5},
+        {temp / "empty", 1, 0},
+        {temp / "file-link", 1, 5},
+        {temp / "folder", 2, -1},
+        {temp / "absent", 0, -1},
+        {temp / "dangling", 0, -1},
+        {temp / "fifo", 0, -1},
+        {temp / "file/under", 0, -1},
+        {"/dev/null", 0, -1},
+    };
+    for (const TFactsCase& c : cases) {
+        const TPathFacts facts = PathFacts(c.path);
+        EXPECT_EQ(facts.kind, c.kind) << c.path;
+        EXPECT_EQ(facts.length, c.length) << c.path;
+        EXPECT_EQ(facts.kind, PathKind(c.path)) << c.path;
+    }
+}
+
 TEST(MakeFolder, ResolvesThePathAndMakesEveryMissingFolder) {
     TTempFolder temp;
     EXPECT_TRUE(MakeFolder(temp.Path() + "/a//b/./skipped/../c/", true));
     EXPECT_EQ(PathKind(temp / "a/b/c"), 2);
     EXPECT_FALSE(Exists(temp / "a/b/skipped"));
     EXPECT_TRUE(MakeFolder(temp / "a/b/c", true));  // all there already
+}
+
+// ".." is resolved in the text, not through the link before it: a folder
+// that stands where the system would resolve the path does not count.
+TEST(MakeFolder, DotDotAfterALinkIsResolvedInTheText) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "elsewhere/deep/.keep", "");
+    WriteFileBytes(temp / "elsewhere/made/.keep", "");
+    ASSERT_EQ(symlink((temp / "elsewhere/deep").c_str(), (temp / "link").c_str()), 0);
+    ASSERT_EQ(PathKind(temp / "link/../made"), 2);
+    EXPECT_TRUE(MakeFolder(temp / "link/../made", true));
+    EXPECT_EQ(PathKind(temp / "made"), 2);
 }
 
 TEST(MakeFolder, RelativePathIsTakenFromTheCurrentFolder) {

@@ -1,18 +1,23 @@
 // Installation of one file from a real local HTTPS site into a game folder in
 // a temporary directory: the tests that guard the disk, the part-file
 // protocol with what each failure leaves behind, the count and the run bits.
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tomcrypt.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/updater.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/hex.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 
@@ -112,6 +117,7 @@ TEST_F(InstallTest, RejectedDownloadLeavesTheDiskUntouched) {
          "The download of % is damaged"},
         {"DigestNotHex", [](TManifestFile& e) { e.sha256 = std::string(64, 'z'); }, {},
          "The download of % is damaged"},
+        {"FarLonger", [](TManifestFile& e) { e.size = 10; }, {}, "The download of % is damaged"},
         {"SizeOfTwoGigabytes", [](TManifestFile& e) { e.size = 2147483648LL; }, {}, "The download of % is damaged"},
         {"EndlessBody", [](TManifestFile&) {}, TSiteBehaviour::Endless(), "The download of % is damaged"},
         {"MissingOnTheSite", [](TManifestFile&) {}, TSiteBehaviour::Status(404), "HTTP response code said error."},
@@ -129,6 +135,73 @@ TEST_F(InstallTest, RejectedDownloadLeavesTheDiskUntouched) {
     }
     EXPECT_EQ(Done(), 0);
     EXPECT_TRUE(updater->runnablePaths.empty());
+}
+
+// A sanitizer's own shadow memory counts in the process's peak.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+std::int64_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+// The SHA-256 text of `count` bytes of 'x', digested piece by piece.
+std::string DigestOfXs(std::int64_t count) {
+    const std::string piece(1 << 20, 'x');
+    hash_state state;
+    sha256_init(&state);
+    for (std::int64_t left = count; left > 0; left -= static_cast<std::int64_t>(piece.size())) {
+        const auto taken = static_cast<unsigned long>(std::min<std::int64_t>(left, piece.size()));
+        sha256_process(&state, reinterpret_cast<const unsigned char*>(piece.data()), taken);
+    }
+    unsigned char digest[32];
+    sha256_done(&state, digest);
+    return HexLower(digest, sizeof digest);
+}
+
+// Entries at and past the largest byte array, served without end: the
+// transfer stops one byte past min(size, MAX_BYTES), so the body never holds
+// more than MAX_BYTES + 1 bytes, and the entry fails its size test. Each
+// entry carries the digest of those MAX_BYTES + 1 bytes, so that for an entry
+// of exactly that size only the size test can stop it.
+TEST_F(InstallTest, EntryOfTheLargestSizesFailsAsDamagedHoldingAtMostTwoGigabytes) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow of each 2 GiB body takes several times its size";
+#endif
+    struct TSizeCase {
+        const char* name;
+        std::int64_t size;
+    };
+    const std::vector<TSizeCase> cases = {
+        {"JustBelowTheLargestArray", TUpdater::MAX_BYTES - 1},
+        {"TheLargestArray", TUpdater::MAX_BYTES},
+        {"OnePastTheLargestArray", TUpdater::MAX_BYTES + 1},
+        {"LargestSizeAManifestHolds", std::numeric_limits<std::int64_t>::max()},
+    };
+    // What the test program itself holds besides the body.
+    constexpr std::int64_t OWN_MEMORY = 64 << 20;
+    const std::string digest = DigestOfXs(TUpdater::MAX_BYTES + 1);
+    for (const TSizeCase& huge : cases) {
+        SCOPED_TRACE(huge.name);
+        const std::string path = std::string("huge/") + huge.name + ".bin";
+        TManifestFile entry = Publish(path, "unused");
+        entry.size = huge.size;
+        entry.sha256 = digest;
+        Script(path, TSiteBehaviour::Endless());
+        EXPECT_EQ(Install(entry), "The download of " + path + " is damaged");
+        EXPECT_EQ(updater->curl->body.Size(), std::min(huge.size, TUpdater::MAX_BYTES) + 1);
+        EXPECT_LE(updater->curl->body.Capacity(), TUpdater::MAX_BYTES + 1);
+        if (!SANITIZED) {
+            EXPECT_LE(PeakResidentBytes(), TUpdater::MAX_BYTES + 1 + OWN_MEMORY);
+        }
+        EXPECT_FALSE(Exists(updater->folder));
+    }
+    EXPECT_EQ(Done(), 0);
 }
 
 TEST_F(InstallTest, ComponentThatIsAFileStopsTheFolder) {

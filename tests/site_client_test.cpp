@@ -57,7 +57,7 @@ TEST_P(FetchBytesTest, GivesTheBodyOrTheClientsText) {
     WriteFileBytes(site->Root() + "/linux/elsewhere/" + fetch.name, "the body after the redirect");
     site->Script(path, fetch.behaviour);
     auto updater = Connected(site->BaseUrl() + "/linux");
-    EXPECT_EQ(Outcome([&] { return updater->FetchBytes(site->BaseUrl() + path); }), fetch.expected);
+    EXPECT_EQ(Outcome([&] { return std::string(updater->FetchBytes(site->BaseUrl() + path)); }), fetch.expected);
 }
 
 const std::string BINARY("\x00\xff\r\n\x80 body", 9);
@@ -203,6 +203,20 @@ TEST_F(SiteClientTest, BodyOfExactlyTheLimitIsWhole) {
     EXPECT_EQ(updater->FetchBytes(site->BaseUrl() + "/linux/limit", 0), "1");
 }
 
+// The announced length is room made before the body arrives; the handle's
+// one body serves every fetch and goes with the handle.
+TEST_F(SiteClientTest, BodyArrivesInTheRoomItsLengthAnnouncedAndLastsAsLongAsTheHandle) {
+    WriteFileBytes(site->Root() + "/linux/announced", std::string(300000, 'a'));
+    WriteFileBytes(site->Root() + "/linux/small", "small");
+    auto updater = Connected(site->BaseUrl() + "/linux");
+    EXPECT_EQ(updater->FetchText("announced"), std::string(300000, 'a'));
+    EXPECT_EQ(updater->curl->body.Capacity(), 300000);
+    EXPECT_EQ(updater->FetchText("small"), "small");
+    EXPECT_EQ(updater->curl->body.Capacity(), 300000);
+    updater->curl->cleanup();
+    EXPECT_EQ(updater->curl->body.Capacity(), 0);
+}
+
 TEST(SiteClientWithoutHandle, FetchFailsWithASentence) {
     TUpdater updater;
     updater.siteUrl = "https://127.0.0.1:1/linux";
@@ -227,6 +241,42 @@ TEST(ReceivedBody, GrowsByHalfItsCapacityAndNeverPastTheLimitPlusOne) {
     EXPECT_EQ(body.Capacity(), 1001);
     EXPECT_FALSE(body.Append("x", 1));
     EXPECT_EQ(body.Size(), 1001);
+}
+
+// The room made for what was known before the transfer; a body that outgrows
+// it grows by half its capacity at least, as a fresh body does.
+TEST(ReceivedBody, GrowsByHalfItsCapacityPastTheRoomItExpected) {
+    TReceivedBody body;
+    body.Restart(1000, 250);
+    const std::string chunk(100, 'c');
+    std::vector<std::int64_t> capacities;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(body.Append(chunk.data(), chunk.size()));
+        capacities.push_back(body.Capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<std::int64_t>{250, 250, 375, 562, 562}));
+    EXPECT_EQ(body.Bytes(), std::string(500, 'c'));
+}
+
+TEST(ReceivedBody, RestartKeepsTheStorageAndNeverExpectsPastTheLimitPlusOne) {
+    TReceivedBody body;
+    body.Restart(1000, 5000);
+    EXPECT_EQ(body.Capacity(), 1001);
+    ASSERT_TRUE(body.Append("first", 5));
+    const char* storage = body.Bytes().data();
+
+    body.Restart(10, 3);
+    EXPECT_EQ(body.Size(), 0);
+    EXPECT_EQ(body.Capacity(), 1001);
+    ASSERT_TRUE(body.Append("second", 6));
+    EXPECT_EQ(body.Bytes(), "second");
+    EXPECT_EQ(body.Bytes().data(), storage);
+    EXPECT_FALSE(body.Append("-too-long", 9));
+    EXPECT_EQ(body.Bytes(), "second-too-");
+
+    body.Release();
+    EXPECT_EQ(body.Capacity(), 0);
+    EXPECT_EQ(body.Size(), 0);
 }
 
 TEST(ReceivedBody, CallbackTakesWholeChunksAndRefusesTheOneThatOverflows) {
@@ -268,7 +318,7 @@ std::string FetchWithDefaultTrust(const std::string& address) {
     curl->setOptString(CURLOPT_URL, address, 0);
     curl->setWriteStream(&body);
     CURLcode code = curl->perform();
-    return code == CURLE_OK ? body.Bytes() : "failure: " + CurlErrorText(code) + ".";
+    return code == CURLE_OK ? std::string(body.Bytes()) : "failure: " + CurlErrorText(code) + ".";
 }
 
 void CheckInsideTheNamespace(const std::string& authorityFolder) {

@@ -154,6 +154,56 @@ TEST_F(UpdatePlan, InstalledManifestThatCannotBeOpenedGivesTheStreamText) {
     EXPECT_EQ(output.Text(), NOTICE + "Error reading from stream" + LINE_END);
 }
 
+// --- An installed text that equals the fetched one -------------------------
+
+struct TInstalledText {
+    const char* name;
+    std::string text;                   // the installed manifest file; "" for none at all
+    std::string notice;                 // what follows the notice's fixed beginning; "" for no line
+    std::vector<std::string> needed;
+    std::vector<std::string> removed;
+};
+
+// The same text as the fetched one plans as its parse would: the entries that
+// disk or record fail are needed, nothing is removed, nothing is printed; an
+// almost equal text that does not parse still gives its notice.
+TEST_F(UpdatePlan, InstalledTextEqualToTheFetchedOnePlansLikeAnyOther) {
+    const TContents release = {{START, "run"}, {"a.dat", "aaaa"}, {"b/c.dat", "cc"}, {"d.dat", "dd"}};
+    const std::string latestText = ManifestText(release);
+    const std::vector<std::string> all = {"a.dat", "b/c.dat", "d.dat", START};
+    const std::vector<TInstalledText> cases = {
+        {"Equal", latestText, "", {"b/c.dat", "d.dat"}, {}},
+        {"EqualButSpacedOtherwise", latestText + "\n", "", {"b/c.dat", "d.dat"}, {}},
+        {"Different", ManifestText({{START, "run"}, {"a.dat", "AAAA"}, {"b/c.dat", "cc"}, {"old.dat", "o"}}), "",
+         {"a.dat", "b/c.dat", "d.dat"}, {"old.dat"}},
+        {"EqualAfterAByteOrderMark", "\xEF\xBB\xBF" + latestText, NOT_AN_OBJECT, all, {}},
+        {"EqualButCutOff", latestText.substr(0, latestText.size() - 1), NOT_AN_OBJECT, all, {}},
+        {"None", "", "", all, {}},
+    };
+    for (const TInstalledText& row : cases) {
+        SCOPED_TRACE(row.name);
+        updater.folder = root / row.name;
+        // On disk: the start program and a.dat as listed, b/c.dat of another length, d.dat missing.
+        WriteFileBytes(Place(START), "run");
+        WriteFileBytes(Place("a.dat"), "aaaa");
+        WriteFileBytes(Place("b/c.dat"), "c");
+        WriteFileBytes(Place("old.dat"), "o");
+        if (!row.text.empty()) WriteFileBytes(ManifestPath(), row.text);
+        updater.latest = TManifest::Parse(latestText);
+
+        std::string printed;
+        updater.installed = ReadInstalled(printed);
+        EXPECT_EQ(printed, row.notice.empty() ? "" : NOTICE + row.notice + LINE_END);
+        EXPECT_EQ(Paths(updater.NeededFiles()), row.needed);
+        updater.RemoveDroppedFiles();
+        std::vector<std::string> removed;
+        for (const char* path : {"old.dat", "a.dat", "b/c.dat", START.c_str()}) {
+            if (!Exists(Place(path))) removed.push_back(path);
+        }
+        EXPECT_EQ(removed, row.removed);
+    }
+}
+
 // --- Needed files -----------------------------------------------------------
 
 enum class TRecord { NONE, SAME, OTHER_DIGEST, OTHER_SIZE };
