@@ -20,6 +20,17 @@ private:
 // The full path of the running test program.
 std::string ThisProgramPath();
 
+// The number of descriptors (Linux) or handles (Windows) the process holds open.
+int OpenHandleCount();
+
+// True once the process of that id runs no more (gone, or a zombie that
+// nobody has reaped yet).
+bool ProcessHasEnded(int id);
+
+// The test process's own process group; -1 on Windows, where a process group
+// has no id of its own (it only routes console control events).
+int OwnProcessGroup();
+
 // The null device and the full device (which takes no byte), as file paths:
 // Linux's own, reached on drive Z: under Wine.
 extern const char* const NULL_DEVICE;

@@ -29,11 +29,13 @@ std::string TTestProgram::WriteTo(const std::string& path) const {
         std::string line = verb;
         if (verb == "sleep" || verb == "fill" || verb == "later" || verb == "exit") line += " " + std::to_string(step.number);
         if (verb == "out" || verb == "err" || verb == "fill" || verb == "later") line += " " + Hex(step.text);
-        if (verb == "variable" || verb == "hold") line += " " + step.text;
+        if (verb == "variable" || verb == "hold" || verb == "id") line += " " + step.text;
         lines += line + "\n";
     }
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::filesystem::copy_file(TARN_TEST_GAME_PATH, path, std::filesystem::copy_options::overwrite_existing);
+    // A program written again replaces the earlier one.
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(TARN_TEST_GAME_PATH, path);
     WriteFileBytes(path + ".steps", lines);
     return path;
 }
