@@ -131,3 +131,32 @@ THostServer::~THostServer() {
         waitpid(server, nullptr, 0);
     }
 }
+
+TTestPipe::TTestPipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    read = ends[0];
+    write = ends[1];
+}
+
+TTestPipe::~TTestPipe() {
+    if (read >= 0) close(read);
+    CloseWriteEnd();
+}
+
+int TTestPipe::TakeReadEnd() {
+    int taken = read;
+    read = -1;
+    return taken;
+}
+
+void TTestPipe::Write(const std::string& bytes) {
+    if (::write(write, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("cannot write into the pipe");
+    }
+}
+
+void TTestPipe::CloseWriteEnd() {
+    if (write >= 0) close(write);
+    write = -1;
+}
