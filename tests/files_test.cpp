@@ -12,7 +12,6 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/platform_word.h"
 #include "tests/support/environment.h"
 #include "tests/support/pinned_file.h"
 #include "tests/support/temp_folder.h"
@@ -20,10 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnWindows() {
-    return std::string(PLATFORM_WORD) == "windows";
-}
 
 // A symbolic link to the target; false where the system cannot make one.
 bool MakeLink(const std::string& target, const std::string& link) {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "frontend/launcher.h"
-#include "platform/platform_word.h"
 #include "platform/process_end.h"
 #include "platform/text.h"
 #include "tests/support/environment.h"
@@ -27,10 +26,6 @@ constexpr auto PATIENCE = std::chrono::seconds(20);
 // Set in the environment of this program run again as a launcher of its own:
 // the test program that it starts before it ends.
 constexpr const char* LAUNCHER_VARIABLE = "TARN_PROCESS_END_TEST";
-
-bool OnWindows() {
-    return std::string(PLATFORM_WORD) == "windows";
-}
 
 std::string CommandLine(const std::string& program, const std::vector<std::string>& arguments = {}) {
     std::string line = "\"" + program + "\"";

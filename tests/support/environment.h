@@ -17,6 +17,9 @@ private:
     std::string name;
 };
 
+// True in the Windows build's tests, for the cases that only one system has.
+bool OnWindows();
+
 // The full path of the running test program.
 std::string ThisProgramPath();
 
