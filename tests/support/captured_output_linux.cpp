@@ -19,14 +19,6 @@ TCapturedOutput::TCapturedOutput() : path(folder / "stdout") {
     close(file);
 }
 
-TCapturedOutput::~TCapturedOutput() {
-    Stop();
-}
-
-std::string TCapturedOutput::Text() const {
-    return ReadFileBytes(path);
-}
-
 void TCapturedOutput::Stop() {
     if (saved < 0) return;
     std::fflush(stdout);

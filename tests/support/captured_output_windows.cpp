@@ -23,14 +23,6 @@ TCapturedOutput::TCapturedOutput() : path(folder / "stdout") {
     }
 }
 
-TCapturedOutput::~TCapturedOutput() {
-    Stop();
-}
-
-std::string TCapturedOutput::Text() const {
-    return ReadFileBytes(path);
-}
-
 void TCapturedOutput::Stop() {
     if (saved < 0) return;
     HANDLE file = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -66,16 +66,6 @@ bool TRunningProgram::ReadSome(milliseconds timeout) {
     return true;
 }
 
-bool TRunningProgram::WaitForOutput(const std::string& text, milliseconds timeout) {
-    auto deadline = steady_clock::now() + timeout;
-    while (result.output.find(text) == std::string::npos) {
-        auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-        if (left.count() <= 0 || out < 0) return false;
-        if (!ReadSome(left)) return false;
-    }
-    return true;
-}
-
 TProgramResult TRunningProgram::Finish(milliseconds timeout) {
     auto deadline = steady_clock::now() + timeout;
     while (out >= 0 || err >= 0) {
@@ -95,11 +85,6 @@ TProgramResult TRunningProgram::Finish(milliseconds timeout) {
     }
     result.status = -1;
     return result;
-}
-
-TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
-    TRunningProgram program(argv, folder);
-    return program.Finish(std::chrono::minutes(10));
 }
 
 TProgramResult RunHostProgram(const std::vector<std::string>& argv) {
@@ -142,12 +127,6 @@ TTestPipe::TTestPipe() {
 TTestPipe::~TTestPipe() {
     if (read >= 0) close(read);
     CloseWriteEnd();
-}
-
-int TTestPipe::TakeReadEnd() {
-    int taken = read;
-    read = -1;
-    return taken;
 }
 
 void TTestPipe::Write(const std::string& bytes) {

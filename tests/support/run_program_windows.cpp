@@ -140,16 +140,6 @@ bool TRunningProgram::ReadSome(milliseconds timeout) {
     return false;
 }
 
-bool TRunningProgram::WaitForOutput(const std::string& text, milliseconds timeout) {
-    auto deadline = steady_clock::now() + timeout;
-    while (result.output.find(text) == std::string::npos) {
-        auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-        if (left.count() <= 0 || out < 0) return false;
-        if (!ReadSome(left)) return false;
-    }
-    return true;
-}
-
 // Reads until the program has ended and then what still waits: the streams
 // themselves may stay open for long, held by a process that inherited them
 // from the program (its game, with all the launcher's inheritable handles).
@@ -189,12 +179,6 @@ TTestPipe::~TTestPipe() {
     CloseWriteEnd();
 }
 
-int TTestPipe::TakeReadEnd() {
-    int taken = read;
-    read = -1;
-    return taken;
-}
-
 void TTestPipe::Write(const std::string& bytes) {
     DWORD written = 0;
     if (!WriteFile(HandleOfDescriptor(write), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -206,11 +190,6 @@ void TTestPipe::Write(const std::string& bytes) {
 void TTestPipe::CloseWriteEnd() {
     if (write >= 0) CloseHandle(HandleOfDescriptor(write));
     write = -1;
-}
-
-TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
-    TRunningProgram program(argv, folder);
-    return program.Finish(std::chrono::minutes(10));
 }
 
 TProgramResult RunHostProgram(const std::vector<std::string>& argv) {
