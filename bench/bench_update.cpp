@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/curl_easy.h"
 #include "engine/updater.h"
 #include "platform/embedded_files.h"
 #include "platform/files.h"

@@ -18,8 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/curl_easy.h"
 #include "engine/manifest.h"
+
+// The HTTP handle's owner (engine/curl_easy.h); its header, with libcurl's
+// and the system's under it, stays out of the front end.
+class TCurlEasy;
 
 class TUpdater {
 public:
@@ -46,8 +49,8 @@ public:
     std::int32_t isDone = 0;      // guarded by lock
     std::string failure;          // guarded by lock
 
-    TUpdater() = default;
-    virtual ~TUpdater() = default;
+    TUpdater();
+    virtual ~TUpdater();
     TUpdater(const TUpdater&) = delete;
     TUpdater& operator=(const TUpdater&) = delete;
 

@@ -6,6 +6,7 @@
 #include <tomcrypt.h>
 
 #include "engine/updater.h"
+#include "engine/curl_easy.h"
 #include "platform/embedded_files.h"
 #include "platform/failure.h"
 #include "platform/hex.h"

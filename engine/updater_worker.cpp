@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/updater.h"
+#include "engine/curl_easy.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -24,6 +25,10 @@ std::int64_t AddHeld(std::int64_t total, std::int64_t size) {
 }
 
 }  // namespace
+
+// Here, where the HTTP handle's owner is a complete type.
+TUpdater::TUpdater() = default;
+TUpdater::~TUpdater() = default;
 
 std::shared_ptr<TUpdater> TUpdater::Start(const std::string& siteUrl, const std::string& folder) {
     auto updater = std::make_shared<TUpdater>();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_word.h"
+
 class TUpdater;
 class TPipeStream;
 
@@ -18,8 +20,8 @@ public:
     static constexpr const char* TITLE = "Project Tarn";
     static constexpr const char* SITE = "https://updates.example.com/client";
     static constexpr const char* GAME_FOLDER = "game";
-    // The platform word of the site address: this build fetches the Linux release.
-    static constexpr const char* PLATFORM = "linux";
+    // The platform word of the site address: the release for the system of this build.
+    static constexpr const char* PLATFORM = PLATFORM_WORD;
 
     std::shared_ptr<TUpdater> updater;
     std::string siteUrl;

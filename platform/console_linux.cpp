@@ -20,25 +20,6 @@ void TConsoleStream::Write(const std::string& text) const {
     }
 }
 
-void TConsoleStream::Flush() const {
-    // Nothing is buffered on our side: every Write reached the system.
-}
-
-const TConsoleStream& StandardOutput() {
-    static const TConsoleStream stream(STDOUT_FILENO);
-    return stream;
-}
-
-const TConsoleStream& StandardError() {
-    static const TConsoleStream stream(STDERR_FILENO);
-    return stream;
-}
-
-void PrintLine(const std::string& text) {
-    StandardOutput().Write(text + LINE_END);
-    StandardOutput().Flush();
-}
-
 void IgnoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }

@@ -1,6 +1,7 @@
 // File-system services of the launcher. Every path handed in is absolute and
-// uses "/" as separator. None of these throws except ReadTextFile and
-// WriteTextFile, whose failures carry the stream texts.
+// uses "/" as separator; on Windows a backslash is read as "/" (on Linux it
+// is an ordinary character of a name). None of these throws except
+// ReadTextFile and WriteTextFile, whose failures carry the stream texts.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,8 @@ struct TPathFacts {
 };
 TPathFacts PathFacts(const std::string& path);
 
-// The text before the last "/"; empty when there is none; "/" for a file at the root.
+// The text before the last "/"; empty when there is none; the "/" stays when
+// that text is a root: "/" for a file at the root, C:/ for one at a drive's root.
 std::string FolderOf(const std::string& path);
 
 // Makes the path absolute against the current directory, resolves "." and
@@ -33,8 +35,9 @@ std::string FolderOf(const std::string& path);
 // no folder or cannot be created (those made before it stay).
 bool MakeFolder(const std::string& path, bool recursive);
 
-// Makes the file writable and unlinks it; true when afterwards neither a file
-// nor a folder stands at the path (also when nothing stood there).
+// Makes the file writable (clears its read-only attribute on Windows) and
+// deletes it; true when afterwards neither a file nor a folder stands at the
+// path (also when nothing stood there), false for a file in use or a folder.
 bool RemoveFile(const std::string& path);
 
 // Moves the file; never replaces: false when anything stands at the new path.
@@ -43,6 +46,7 @@ bool RenamePath(const std::string& oldPath, const std::string& newPath);
 // A file opened for writing raw bytes from position 0.
 class TFileStream {
 public:
+    // The open file's descriptor on Linux, its handle's value on Windows; -1 for none.
     explicit TFileStream(int descriptor) : descriptor(descriptor) {}
     ~TFileStream();
     TFileStream(const TFileStream&) = delete;
@@ -70,5 +74,6 @@ std::string ReadTextFile(const std::string& path, bool utf8);
 // stream") when it cannot be opened or a write makes no progress.
 void WriteTextFile(const std::string& text, const std::string& path, bool utf8);
 
-// Gives the file execute permission wherever it has read permission.
+// Gives the file execute permission wherever it has read permission (Linux);
+// does nothing on Windows, where any file can be started.
 void AddRunPermission(const std::string& path);

@@ -1,8 +1,10 @@
-// Started programs with their three pipes. The command line is one text, split
-// into argv by the documented Windows command-line rules and started directly
-// (never through a shell) in a new process group, with the launcher's current
-// directory and environment. Every started process still running when the
-// launcher ends is killed by TerminateAll.
+// Started programs with their three pipes. The command line is one text in the
+// form of the documented Windows command-line rules: on Windows it goes to
+// CreateProcessW as it is and the started program splits it; on Linux it is
+// split here by the same rules into argv. Either way the program is started
+// directly (never through a shell) in a new process group, with the
+// launcher's current directory and environment. Every started process still
+// running when the launcher ends is killed by TerminateAll.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 // The launcher's end of one pipe to a started process.
 class TPipeStream {
 public:
+    // The pipe's descriptor on Linux, its handle's value on Windows; -1 for none.
     explicit TPipeStream(int descriptor) : descriptor(descriptor) {}
     ~TPipeStream();
     TPipeStream(const TPipeStream&) = delete;
@@ -40,11 +43,11 @@ public:
     static std::shared_ptr<TProcess> Create(const std::string& commandLine, int flags);
 
     // 1 while the process runs, 0 once it has ended (whatever its status);
-    // the first 0 reaps it.
+    // the first 0 reaps it (releases its handle on Windows).
     int Status();
 
-    // Kills every started process that still runs, with its process group;
-    // the at-exit routine.
+    // Kills every started process that still runs (on Linux with its process
+    // group); the at-exit routine.
     static void TerminateAll();
 
     std::unique_ptr<TPipeStream> pipe;  // the process's standard output
@@ -54,6 +57,7 @@ public:
 private:
     TProcess() = default;
     int id = -1;
+    int handle = -1;  // Windows: the process handle's value, kept until its end is seen
     bool ended = false;
 };
 

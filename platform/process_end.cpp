@@ -1,23 +1,12 @@
-// The end of the process: at-exit routines through quick_exit, so that no
-// static destructor runs while a detached worker may still use what it owns.
+// The parts of the process end that are the same on every platform: the end
+// by a failure that nobody caught. The end itself is in process_end_linux.cpp
+// and process_end_windows.cpp.
 #include "platform/process_end.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 
 #include "platform/console.h"
 #include "platform/failure.h"
-
-void AtProcessEnd(void (*routine)()) {
-    std::at_quick_exit(routine);
-}
-
-void EndProcess(int status) {
-    // quick_exit leaves the C library's streams as they are.
-    std::fflush(nullptr);
-    std::quick_exit(status);
-}
 
 void EndWithUncaughtFailure(const std::string& message) {
     StandardError().Write(message);

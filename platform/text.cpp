@@ -1,13 +1,11 @@
-// UTF-8 decoding, UTF-16 lengths and one-to-one case mapping. Decoding never
-// fails and always gives well-formed UTF-8; case mapping keeps the length in
-// UTF-16 code units. Runs of ASCII, which stand for themselves, take a short
-// way through decoding and case mapping.
+// UTF-8 decoding, conversion to and from UTF-16, UTF-16 lengths and
+// one-to-one case mapping. Decoding never fails and always gives well-formed
+// text; case mapping keeps the length in UTF-16 code units. Runs of ASCII,
+// which stand for themselves, take a short way through decoding and case
+// mapping.
 #include "platform/text.h"
 
 #include <cstdint>
-
-#include <locale.h>
-#include <wctype.h>
 
 namespace {
 
@@ -100,14 +98,6 @@ void AppendUtf8(std::string& text, char32_t character) {
     }
 }
 
-// A private UTF-8 character type, so that case mapping knows every BMP letter
-// without touching the process's own locale. Null when the system lacks it;
-// then only ASCII letters are mapped.
-locale_t CaseLocale() {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    return locale;
-}
-
 char32_t MapAscii(char32_t character, bool toLower) {
     if (toLower && character >= 'A' && character <= 'Z') return character + ('a' - 'A');
     if (!toLower && character >= 'a' && character <= 'z') return character - ('a' - 'A');
@@ -119,12 +109,27 @@ char32_t MapAscii(char32_t character, bool toLower) {
 // the BMP.
 char32_t MapCharacter(char32_t character, bool toLower) {
     if (character < 0x80 || character > 0xFFFF) return MapAscii(character, toLower);
-    const locale_t locale = CaseLocale();
-    if (locale == locale_t(0)) return character;
-    const wint_t mapped = toLower ? towlower_l(character, locale) : towupper_l(character, locale);
-    const char32_t result = static_cast<char32_t>(mapped);
+    const char32_t result = SystemCaseOf(character, toLower);
     if (result > 0xFFFF || IsSurrogate(result)) return character;
     return result;
+}
+
+void AppendUtf16(std::u16string& units, char32_t character) {
+    if (character < 0x10000) {
+        units += static_cast<char16_t>(character);
+        return;
+    }
+    character -= 0x10000;
+    units += static_cast<char16_t>(0xD800 | (character >> 10));
+    units += static_cast<char16_t>(0xDC00 | (character & 0x3FF));
+}
+
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // Bytes that are not well-formed UTF-8 are copied unchanged.
@@ -170,6 +175,33 @@ std::string StringFromUtf8(const void* bytes, std::size_t count) {
 
 std::string StringFromUtf8(std::string_view bytes) {
     return StringFromUtf8(bytes.data(), bytes.size());
+}
+
+std::u16string Utf16FromString(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::u16string units;
+    units.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const TUtf8Step step = DecodeStep(bytes, text.size(), at);
+        AppendUtf16(units, step.character);
+        at += step.length;
+    }
+    return units;
+}
+
+std::string StringFromUtf16(const std::u16string& units) {
+    std::string text;
+    text.reserve(units.size());
+    for (std::size_t at = 0; at < units.size(); ++at) {
+        const char16_t unit = units[at];
+        if (IsHighSurrogate(unit) && at + 1 < units.size() && IsLowSurrogate(units[at + 1])) {
+            AppendUtf8(text, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[at + 1]) - 0xDC00));
+            ++at;
+        } else {
+            AppendUtf8(text, IsSurrogate(unit) ? REPLACEMENT : unit);
+        }
+    }
+    return text;
 }
 
 std::size_t Utf16Length(const std::string& text) {

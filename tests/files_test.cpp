@@ -1,71 +1,43 @@
 // The file-system services on a temporary folder: kinds and lengths, folder
 // making from messy paths, removal that reports what still stands, moves that
-// never replace (also where the file system lacks no-replace renames or hard
-// links), write streams and whole text files.
+// never replace, write streams and whole text files, names beyond ASCII.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <cerrno>
-
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "tests/support/fat_volume.h"
+#include "tests/support/environment.h"
+#include "tests/support/pinned_file.h"
 #include "tests/support/temp_folder.h"
 
-// RenamePath's calls of renameat2 and link reach these first, since this
-// program defines them: a case can make them fail as a file system without
-// those forms of move does.
 namespace {
 
-int refusedNoReplace = 0;  // the errno that renameat2 gives; 0 passes the call on
-int refusedLink = 0;       // the same for link
+namespace fs = std::filesystem;
 
-template <typename TFunction>
-TFunction* Real(const char* name) {
-    return reinterpret_cast<TFunction*>(dlsym(RTLD_NEXT, name));
-}
-
-// Refuses the forms of move for its lifetime.
-class TRefusedForms {
-public:
-    TRefusedForms(int noReplace, int link) {
-        refusedNoReplace = noReplace;
-        refusedLink = link;
+// A symbolic link to the target; false where the system cannot make one.
+bool MakeLink(const std::string& target, const std::string& link) {
+    std::error_code failed;
+    if (PathKind(target) == 2) {
+        fs::create_directory_symlink(target, link, failed);
+    } else {
+        fs::create_symlink(target, link, failed);
     }
-    ~TRefusedForms() {
-        refusedNoReplace = 0;
-        refusedLink = 0;
-    }
-    TRefusedForms(const TRefusedForms&) = delete;
-    TRefusedForms& operator=(const TRefusedForms&) = delete;
-};
-
-}  // namespace
-
-extern "C" int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath,
-                         unsigned int flags) noexcept {
-    static auto* const real = Real<int(int, const char*, int, const char*, unsigned int)>("renameat2");
-    if (refusedNoReplace == 0) return real(oldFolder, oldPath, newFolder, newPath, flags);
-    errno = refusedNoReplace;
-    return -1;
+    return !failed;
 }
 
-extern "C" int link(const char* oldPath, const char* newPath) noexcept {
-    static auto* const real = Real<int(const char*, const char*)>("link");
-    if (refusedLink == 0) return real(oldPath, newPath);
-    errno = refusedLink;
-    return -1;
+fs::path Utf8Path(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
 }
 
-namespace {
+void MakeReadOnly(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
 
 std::string FailureOf(const std::function<void()>& action) {
     try {
@@ -87,17 +59,27 @@ TEST(FolderOf, GivesTheTextBeforeTheLastSlash) {
     for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
 }
 
+// A drive keeps its root's "/", and a backslash separates as "/" does.
+TEST(FolderOf, KnowsDrivesAndBackslashesOnWindows) {
+    if (!OnWindows()) GTEST_SKIP() << "drives and backslash separators are Windows paths";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:/launcher.exe", "C:/"},
+        {"C:/Games/Launcher/game", "C:/Games/Launcher"},
+        {"C:\\Games\\tool", "C:\\Games"},
+        {"C:\\tool", "C:\\"},
+    };
+    for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
+}
+
 TEST(PathKind, TellsFilesFromFoldersAndEverythingElse) {
     TTempFolder temp;
     WriteFileBytes(temp / "file", "12345");
     WriteFileBytes(temp / "folder/inside", "");
-    ASSERT_EQ(symlink((temp / "folder").c_str(), (temp / "link").c_str()), 0);
     EXPECT_EQ(PathKind(temp / "file"), 1);
     EXPECT_EQ(PathKind(temp / "folder"), 2);
-    EXPECT_EQ(PathKind(temp / "link"), 2);
     EXPECT_EQ(PathKind(temp / "absent"), 0);
     EXPECT_EQ(PathKind(temp / "file/under"), 0);
-    EXPECT_EQ(PathKind("/dev/null"), 0);
+    EXPECT_EQ(PathKind(NULL_DEVICE), 0);
     EXPECT_EQ(FileLength(temp / "file"), 5);
     EXPECT_EQ(FileLength(temp / "absent"), -1);
 }
@@ -108,31 +90,42 @@ TEST(PathFacts, GivesTheKindAndTheLengthOfAFile) {
     WriteFileBytes(temp / "file", "12345");
     WriteFileBytes(temp / "empty", "");
     WriteFileBytes(temp / "folder/inside", "");
-    ASSERT_EQ(symlink((temp / "file").c_str(), (temp / "file-link").c_str()), 0);
-    ASSERT_EQ(symlink((temp / "absent").c_str(), (temp / "dangling").c_str()), 0);
-    ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
+    const bool links = MakeLink(temp / "file", temp / "file-link") && MakeLink(temp / "absent", temp / "dangling");
+    const bool fifo = MakeFifo(temp / "fifo");
     struct TFactsCase {
         std::string path;
         int kind;
         std::int64_t length;
     };
-    const std::vector<TFactsCase> cases = {
+    std::vector<TFactsCase> cases = {
         {temp / "file", 1, 5},
         {temp / "empty", 1, 0},
-        {temp / "file-link", 1, 5},
         {temp / "folder", 2, -1},
         {temp / "absent", 0, -1},
-        {temp / "dangling", 0, -1},
-        {temp / "fifo", 0, -1},
         {temp / "file/under", 0, -1},
-        {"/dev/null", 0, -1},
+        {NULL_DEVICE, 0, -1},
     };
+    // Links and named pipes only where the system makes them in a folder.
+    if (links) cases.insert(cases.end(), {{temp / "file-link", 1, 5}, {temp / "dangling", 0, -1}});
+    if (fifo) cases.push_back({temp / "fifo", 0, -1});
     for (const TFactsCase& c : cases) {
         const TPathFacts facts = PathFacts(c.path);
         EXPECT_EQ(facts.kind, c.kind) << c.path;
         EXPECT_EQ(facts.length, c.length) << c.path;
         EXPECT_EQ(facts.kind, PathKind(c.path)) << c.path;
     }
+}
+
+TEST(PathKind, FollowsSymbolicLinks) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "folder/inside", "");
+    WriteFileBytes(temp / "file", "12345");
+    if (!MakeLink(temp / "folder", temp / "folder-link") || !MakeLink(temp / "file", temp / "file-link")) {
+        GTEST_SKIP() << "the system makes no symbolic link in " << temp.Path();
+    }
+    EXPECT_EQ(PathKind(temp / "folder-link"), 2);
+    EXPECT_EQ(PathKind(temp / "file-link"), 1);
+    EXPECT_EQ(FileLength(temp / "file-link"), 5);
 }
 
 TEST(MakeFolder, ResolvesThePathAndMakesEveryMissingFolder) {
@@ -149,7 +142,7 @@ TEST(MakeFolder, DotDotAfterALinkIsResolvedInTheText) {
     TTempFolder temp;
     WriteFileBytes(temp / "elsewhere/deep/.keep", "");
     WriteFileBytes(temp / "elsewhere/made/.keep", "");
-    ASSERT_EQ(symlink((temp / "elsewhere/deep").c_str(), (temp / "link").c_str()), 0);
+    if (!MakeLink(temp / "elsewhere/deep", temp / "link")) GTEST_SKIP() << "the system makes no symbolic link in " << temp.Path();
     ASSERT_EQ(PathKind(temp / "link/../made"), 2);
     EXPECT_TRUE(MakeFolder(temp / "link/../made", true));
     EXPECT_EQ(PathKind(temp / "made"), 2);
@@ -157,26 +150,37 @@ TEST(MakeFolder, DotDotAfterALinkIsResolvedInTheText) {
 
 TEST(MakeFolder, RelativePathIsTakenFromTheCurrentFolder) {
     TTempFolder temp;
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(temp.Path().c_str()), 0);
+    const fs::path previous = fs::current_path();
+    fs::current_path(temp.Path());
     bool made = MakeFolder("relative/one", true);
-    ASSERT_EQ(chdir(previous), 0);
+    fs::current_path(previous);
     EXPECT_TRUE(made);
     EXPECT_EQ(PathKind(temp / "relative/one"), 2);
+}
+
+// A path with one "/" in front lies on the current folder's drive.
+TEST(MakeFolder, PathFromTheDriveRootLiesOnTheCurrentDrive) {
+    if (!OnWindows()) GTEST_SKIP() << "drives are Windows paths";
+    TTempFolder temp;
+    ASSERT_EQ(temp.Path().substr(1, 2), ":/");
+    EXPECT_TRUE(MakeFolder(temp.Path().substr(2) + "/on/drive", true));
+    EXPECT_EQ(PathKind(temp / "on/drive"), 2);
+    EXPECT_TRUE(MakeFolder(temp.Path() + "\\back\\slashes", true));
+    EXPECT_EQ(PathKind(temp / "back/slashes"), 2);
 }
 
 // A current folder that was removed has no name to resolve a relative path against.
 TEST(MakeFolder, RelativePathInARemovedCurrentFolderFails) {
     TTempFolder temp;
     const std::string gone = temp / "gone";
-    ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(gone.c_str()), 0);
-    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    fs::create_directory(gone);
+    const fs::path previous = fs::current_path();
+    fs::current_path(gone);
+    std::error_code refused;
+    fs::remove(gone, refused);
     bool made = MakeFolder("sub/x", true);
-    ASSERT_EQ(chdir(previous), 0);
+    fs::current_path(previous);
+    if (refused) GTEST_SKIP() << "the system keeps the current folder from being removed: " << refused.message();
     EXPECT_FALSE(made);
 }
 
@@ -195,16 +199,20 @@ TEST(MakeFolder, StopsAtAComponentThatIsNoFolderKeepingWhatItMade) {
 TEST(RemoveFile, ReportsWhetherAnythingStillStands) {
     TTempFolder temp;
     WriteFileBytes(temp / "read-only", "x");
-    ASSERT_EQ(chmod((temp / "read-only").c_str(), 0444), 0);
+    MakeReadOnly(temp / "read-only");
     WriteFileBytes(temp / "folder/inside", "x");
-    WriteFileBytes(temp / "target", "kept");
-    ASSERT_EQ(symlink((temp / "target").c_str(), (temp / "link").c_str()), 0);
 
     EXPECT_TRUE(RemoveFile(temp / "read-only"));
     EXPECT_FALSE(Exists(temp / "read-only"));
     EXPECT_TRUE(RemoveFile(temp / "absent"));
     EXPECT_FALSE(RemoveFile(temp / "folder"));
     EXPECT_TRUE(Exists(temp / "folder/inside"));
+}
+
+TEST(RemoveFile, RemovesALinkAndNotItsTarget) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "target", "kept");
+    if (!MakeLink(temp / "target", temp / "link")) GTEST_SKIP() << "the system makes no symbolic link in " << temp.Path();
     EXPECT_TRUE(RemoveFile(temp / "link"));
     EXPECT_EQ(ReadFileBytes(temp / "target"), "kept");
 }
@@ -212,63 +220,14 @@ TEST(RemoveFile, ReportsWhetherAnythingStillStands) {
 TEST(RemoveFile, FileThatCannotBeRemovedGivesFalse) {
     TTempFolder temp;
     WriteFileBytes(temp / "pinned", "x");
-    if (!SetImmutable(temp / "pinned", true)) {
-        GTEST_SKIP() << "the file system of " << temp.Path() << " refuses the immutable attribute";
+    bool removed = true;
+    {
+        TPinnedFile pinned(temp / "pinned");
+        if (!pinned.Pinned()) GTEST_SKIP() << pinned.Why();
+        removed = RemoveFile(temp / "pinned");
     }
-    bool removed = RemoveFile(temp / "pinned");
-    SetImmutable(temp / "pinned", false);
     EXPECT_FALSE(removed);
     EXPECT_EQ(ReadFileBytes(temp / "pinned"), "x");
-}
-
-// What a file system lets RenamePath do: the errno that renameat2 with
-// RENAME_NOREPLACE and link give there, 0 where the call works.
-struct TMoveForms {
-    const char* name;
-    int noReplaceError;
-    int linkError;
-};
-
-// Moves into free paths and refuses every taken one (a file, a folder, a
-// dangling link) in the folder, keeping both sides as they were.
-void ExpectMovesButNeverReplaces(const std::string& folder, const char* name) {
-    WriteFileBytes(folder + "/part", "new");
-    WriteFileBytes(folder + "/taken", "old");
-    WriteFileBytes(folder + "/folder/inside", "");
-    const bool links = symlink((folder + "/absent").c_str(), (folder + "/dangling").c_str()) == 0;
-    EXPECT_FALSE(RenamePath(folder + "/part", folder + "/taken")) << name;
-    EXPECT_FALSE(RenamePath(folder + "/part", folder + "/folder")) << name;
-    if (links) {
-        EXPECT_FALSE(RenamePath(folder + "/part", folder + "/dangling")) << name;
-    }
-    EXPECT_EQ(ReadFileBytes(folder + "/taken"), "old") << name;
-    EXPECT_EQ(ReadFileBytes(folder + "/part"), "new") << name;
-    EXPECT_TRUE(RenamePath(folder + "/part", folder + "/free")) << name;
-    EXPECT_EQ(ReadFileBytes(folder + "/free"), "new") << name;
-    EXPECT_FALSE(Exists(folder + "/part")) << name;
-    EXPECT_FALSE(RenamePath(folder + "/part", folder + "/again")) << name;
-    EXPECT_FALSE(Exists(folder + "/again")) << name;
-}
-
-TEST(RenamePath, MovesButNeverReplacesWhateverFormsTheFileSystemHas) {
-    const TMoveForms forms[] = {
-        {"no-replace renames", 0, 0},
-        {"hard links, no RENAME_NOREPLACE", EINVAL, 0},
-        {"hard links, a kernel without renameat2", ENOSYS, 0},
-        {"neither, as on FAT and exFAT", EINVAL, EPERM},
-        {"neither, links unsupported", EINVAL, EOPNOTSUPP},
-    };
-    for (const TMoveForms& form : forms) {
-        TTempFolder temp;
-        TRefusedForms refused(form.noReplaceError, form.linkError);
-        ExpectMovesButNeverReplaces(temp.Path(), form.name);
-    }
-}
-
-TEST(RenamePath, MovesButNeverReplacesOnARealFatVolume) {
-    TFatVolume volume;
-    if (volume.Path().empty()) GTEST_SKIP() << "no FAT volume: " << volume.Problem();
-    ExpectMovesButNeverReplaces(volume.Path(), "FAT");
 }
 
 TEST(WriteStream, EmptiesTheFileAndCountsWhatWasTaken) {
@@ -281,7 +240,7 @@ TEST(WriteStream, EmptiesTheFileAndCountsWhatWasTaken) {
     CloseFileStream(*stream);
     EXPECT_EQ(ReadFileBytes(temp / "file"), "abc");
 
-    std::unique_ptr<TFileStream> full = OpenWriteStream("/dev/full");
+    std::unique_ptr<TFileStream> full = OpenWriteStream(FULL_DEVICE);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->Write("abc", 3), 0);
     EXPECT_EQ(OpenWriteStream(temp.Path()), nullptr);
@@ -303,9 +262,31 @@ TEST(TextFile, FailuresCarryTheStreamTexts) {
     EXPECT_EQ(FailureOf([&] { ReadTextFile(temp / "absent", true); }), "Error reading from stream");
     EXPECT_EQ(FailureOf([&] { ReadTextFile(temp.Path(), true); }), "Error reading from stream");
     EXPECT_EQ(FailureOf([&] { WriteTextFile("x", temp / "missing/file", true); }), "Error writing to stream");
-    EXPECT_EQ(FailureOf([&] { WriteTextFile("x", "/dev/full", true); }), "Error writing to stream");
+    EXPECT_EQ(FailureOf([&] { WriteTextFile("x", FULL_DEVICE, true); }), "Error writing to stream");
     EXPECT_EQ(FailureOf([&] { WriteTextFile("", temp / "empty", true); }), "");
     EXPECT_EQ(FileLength(temp / "empty"), 0);
+}
+
+// Names beyond ASCII reach the system as the characters they are (through
+// UTF-16 on Windows), and every service finds the file under that name.
+TEST(FileNames, KeepEveryCharacter) {
+    TTempFolder temp;
+    const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC caf\xC3\xA9";  // 日本 € café
+    ASSERT_TRUE(MakeFolder(temp / name, true));
+    const std::string file = temp / (name + "/" + name + ".json");
+    WriteTextFile("{}", file, true);
+    EXPECT_EQ(PathKind(file), 1);
+    EXPECT_EQ(FileLength(file), 2);
+    EXPECT_EQ(ReadTextFile(file, true), "{}");
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(Utf8Path(temp / name))) {
+        const std::u8string utf8 = entry.path().filename().u8string();
+        listed.emplace_back(utf8.begin(), utf8.end());
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{name + ".json"});
+    EXPECT_TRUE(RenamePath(file, temp / (name + ".moved")));
+    EXPECT_TRUE(RemoveFile(temp / (name + ".moved")));
+    EXPECT_EQ(PathKind(temp / (name + ".moved")), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a temporary directory: the tests that guard the disk, the part-file
 // protocol with what each failure leaves behind, the count and the run bits.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -10,18 +11,24 @@
 
 #include <gtest/gtest.h>
 #include <tomcrypt.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "engine/curl_easy.h"
 #include "engine/updater.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/hex.h"
+#include "tests/support/environment.h"
+#include "tests/support/pinned_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+fs::perms Permissions(const std::string& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+}
 
 // Notes what stands on disk when the hook runs, then does its work.
 class TRecordingUpdater : public TUpdater {
@@ -144,12 +151,6 @@ constexpr bool SANITIZED = true;
 constexpr bool SANITIZED = false;
 #endif
 
-std::int64_t PeakResidentBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
-}
-
 // The SHA-256 text of `count` bytes of 'x', digested piece by piece.
 std::string DigestOfXs(std::int64_t count) {
     const std::string piece(1 << 20, 'x');
@@ -214,19 +215,19 @@ TEST_F(InstallTest, ComponentThatIsAFileStopsTheFolder) {
 
 TEST_F(InstallTest, ReadOnlyTargetIsReplaced) {
     WriteFileBytes(Target("game.bin"), "old release");
-    ASSERT_EQ(chmod(Target("game.bin").c_str(), 0444), 0);
+    fs::permissions(Target("game.bin"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(Install(Publish("game.bin", "new release")), "");
     EXPECT_EQ(ReadFileBytes(Target("game.bin")), "new release");
 }
 
 TEST_F(InstallTest, TargetThatCannotBeRemovedKeepsItsContentAndTheCompletePartFile) {
     WriteFileBytes(Target("locked.bin"), "old release");
-    if (!SetImmutable(Target("locked.bin"), true)) {
-        GTEST_SKIP() << "the file system of " << temp.Path() << " refuses the immutable attribute";
+    {
+        TPinnedFile pinned(Target("locked.bin"));
+        if (!pinned.Pinned()) GTEST_SKIP() << pinned.Why();
+        EXPECT_EQ(Install(Publish("locked.bin", "new release")),
+                  "Cannot replace " + Target("locked.bin") + ", which may be in use");
     }
-    EXPECT_EQ(Install(Publish("locked.bin", "new release")),
-              "Cannot replace " + Target("locked.bin") + ", which may be in use");
-    SetImmutable(Target("locked.bin"), false);
     EXPECT_EQ(ReadFileBytes(Target("locked.bin")), "old release");
     EXPECT_EQ(ReadFileBytes(Target("locked.bin.part")), "new release");
     EXPECT_EQ(Done(), 0);
@@ -250,7 +251,9 @@ TEST_F(InstallTest, StalePartFileIsEmptiedAndRewritten) {
 
 TEST_F(InstallTest, PartFileThatTakesNoBytesLeavesTheTargetAlone) {
     WriteFileBytes(Target("full.bin"), "old release");
-    ASSERT_EQ(symlink("/dev/full", Target("full.bin.part").c_str()), 0);
+    std::error_code refused;
+    fs::create_symlink(FULL_DEVICE, Target("full.bin.part"), refused);
+    if (refused) GTEST_SKIP() << "the system makes no symbolic link to the full device: " << refused.message();
     EXPECT_EQ(Install(Publish("full.bin", "new release")), "Cannot write all of " + Target("full.bin.part"));
     EXPECT_EQ(ReadFileBytes(Target("full.bin")), "old release");
     EXPECT_EQ(Done(), 0);
@@ -265,30 +268,42 @@ TEST_F(InstallTest, PartFileThatCannotBeOpenedLeavesTheTargetAlone) {
 }
 
 struct TModeCase {
-    mode_t before;
-    mode_t after;
+    int before;
+    int after;
 };
 
 TEST_F(InstallTest, MakeRunnableAddsExecuteWhereReadIs) {
+    if (OnWindows()) GTEST_SKIP() << "Windows has no execute permission; MakeRunnable does nothing there";
     const std::vector<TModeCase> cases = {
         {0644, 0755}, {0640, 0750}, {0400, 0500}, {0604, 0705}, {0200, 0200}, {0000, 0000}, {0755, 0755},
     };
     const std::string path = temp / "mode.bin";
     WriteFileBytes(path, "x");
     for (const TModeCase& mode : cases) {
-        ASSERT_EQ(chmod(path.c_str(), mode.before), 0);
+        fs::permissions(path, static_cast<fs::perms>(mode.before));
         updater->TUpdater::MakeRunnable(path);
-        struct stat status {};
-        ASSERT_EQ(stat(path.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, mode.after) << std::oct << mode.before;
+        EXPECT_EQ(Permissions(path), static_cast<fs::perms>(mode.after)) << std::oct << mode.before;
+    }
+}
+
+TEST_F(InstallTest, MakeRunnableLeavesTheFileAsItIsOnWindows) {
+    if (!OnWindows()) GTEST_SKIP() << "Linux gives the file execute permission (MakeRunnableAddsExecuteWhereReadIs)";
+    const std::string path = temp / "mode.bin";
+    WriteFileBytes(path, "x");
+    for (const fs::perms before : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::owner_write}) {
+        fs::permissions(path, before);
+        const fs::perms seen = Permissions(path);
+        updater->TUpdater::MakeRunnable(path);
+        EXPECT_EQ(Permissions(path), seen);
+        EXPECT_EQ(ReadFileBytes(path), "x");
     }
 }
 
 TEST_F(InstallTest, InstalledFileIsRunnable) {
+    if (OnWindows()) GTEST_SKIP() << "Windows has no execute permission: any file can be started";
     EXPECT_EQ(Install(Publish("bin/start", "#!/bin/sh\n")), "");
-    struct stat status {};
-    ASSERT_EQ(stat(Target("bin/start").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0111, (status.st_mode & 0444) >> 2);
+    const auto mode = static_cast<int>(Permissions(Target("bin/start")));
+    EXPECT_EQ(mode & 0111, (mode & 0444) >> 2);
 }
 
 TEST(SaveBytes, WritesTheArrayOverEarlierContent) {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "engine/updater.h"
+#include "engine/curl_easy.h"
 #include "platform/failure.h"
 #include "tests/support/recording_listener.h"
+#include "tests/support/environment.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
@@ -332,12 +333,6 @@ void CheckInsideTheNamespace(const std::string& authorityFolder) {
               "failure: SSL peer certificate or SSH remote key was not OK.");
 }
 
-std::string ProgramPath() {
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
 // Exit status of the shell when the namespace cannot be set up.
 constexpr int NO_NAMESPACE = 77;
 
@@ -346,17 +341,18 @@ TEST(SiteClientTrustStore, AuthorityTrustedOnlyByTheMachineIsRefused) {
         CheckInsideTheNamespace(authorityFolder);
         return;
     }
+    if (OnWindows()) GTEST_SKIP() << "the machine's trust is put in place in a mount namespace, which only Linux has";
     TTestAuthority machines("Machine Test Authority");
     TTempFolder certs;
     const std::string pem = machines.Pem();
     WriteFileBytes(certs / "machine-test-authority.pem", pem);
     WriteFileBytes(certs / "ca-certificates.crt", pem);
-    ASSERT_EQ(RunProgram({"/usr/bin/openssl", "rehash", certs.Path()}).status, 0);
+    ASSERT_EQ(RunHostProgram({"/usr/bin/openssl", "rehash", certs.Path()}).status, 0);
     const std::string script =
         "mount --bind \"$0\" /etc/ssl/certs || exit " + std::to_string(NO_NAMESPACE) +
         "; exec env " + IN_NAMESPACE + "=\"$1\" \"$2\" --gtest_filter=SiteClientTrustStore.*";
     TProgramResult child =
-        RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, certs.Path(), machines.Folder(), ProgramPath()});
+        RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, certs.Path(), machines.Folder(), ThisProgramPath()});
     if (child.status == NO_NAMESPACE || (child.status != 0 && child.error.find("unshare") != std::string::npos)) {
         GTEST_SKIP() << "no private mount namespace can be made here: " << child.error;
     }

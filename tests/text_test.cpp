@@ -1,5 +1,5 @@
-// UTF-8 decoding into well-formed text, UTF-16 lengths and one-to-one case
-// mapping.
+// UTF-8 decoding into well-formed text, conversion to and from UTF-16,
+// UTF-16 lengths and one-to-one case mapping.
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,65 +54,82 @@ struct TDecodeCase {
     std::u32string expected;
 };
 
+using namespace std::string_literals;
+
+// Every rule of the decoding: each malformed sequence one U+FFFD.
+const TDecodeCase DECODE_CASES[] = {
+    {""s, U""},
+    {"Az~"s, U"Az~"},
+    {"\x00"s, {0}},
+    {"a\x00" "b"s, {'a', 0, 'b'}},
+    // Byte-order mark kept as a character.
+    {"\xEF\xBB\xBF\x7B"s, {0xFEFF, '{'}},
+    // Shortest and longest value of each length.
+    {"\xC2\x80\xDF\xBF"s, {0x80, 0x7FF}},
+    {"\xE0\xA0\x80\xEF\xBF\xBF"s, {0x800, 0xFFFF}},
+    {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"s, {0x10000, 0x10FFFF}},
+    {"\xF0\x9F\x98\x80"s, {0x1F600}},
+    {"\xED\x9F\xBF\xEE\x80\x80"s, {0xD7FF, 0xE000}},
+    // Surrogates are refused, high and low.
+    {"\xED\xA0\x80"s, {FFFD}},
+    {"\xED\xBF\xBF"s, {FFFD}},
+    // Overlong forms are refused.
+    {"\xC0\x80"s, {FFFD}},
+    {"\xC1\xBF"s, {FFFD}},
+    {"\xE0\x9F\xBF"s, {FFFD}},
+    {"\xF0\x8F\xBF\xBF"s, {FFFD}},
+    // Above U+10FFFF, with F4 and with the leads F5 to F7.
+    {"\xF4\x90\x80\x80"s, {FFFD}},
+    {"\xF5\x80\x80\x80"s, {FFFD}},
+    {"\xF7\xBF\xBF\xBF"s, {FFFD}},
+    // Bytes that lead nothing stand alone.
+    {"\x80"s, {FFFD}},
+    {"\xBF" "A"s, {FFFD, 'A'}},
+    {"\x80\x80"s, {FFFD, FFFD}},
+    {"\xF8"s, {FFFD}},
+    {"\xFF" "A\xFE"s, {FFFD, 'A', FFFD}},
+    {"\xF8\x88\x80\x80\x80"s, {FFFD, FFFD, FFFD, FFFD, FFFD}},
+    // An invalid sequence swallows its full length, whatever the bytes are.
+    {"\xC3\x41"s, {FFFD}},
+    {"\xC3\x41\x42"s, {FFFD, 'B'}},
+    {"\xC3\xC3\xA9"s, {FFFD, FFFD}},
+    {"\xE2\x28\xA1\x41"s, {FFFD, 'A'}},
+    {"\xF0\x9F\x41\x42\x43"s, {FFFD, 'C'}},
+    // Runs of ASCII around sequences, and a sequence that ends a run badly.
+    {"ab\xC3\xA9" "cd\xE2\x82\xAC" "ef"s, {'a', 'b', 0xE9, 'c', 'd', 0x20AC, 'e', 'f'}},
+    {"abc\xC3"s, {'a', 'b', 'c', FFFD}},
+    {"ab\xC3" "Acd"s, {'a', 'b', FFFD, 'c', 'd'}},
+    {"ab\x80" "cd"s, {'a', 'b', FFFD, 'c', 'd'}},
+    // A valid sequence right after an invalid one.
+    {"\xC0\x80\xC3\xA9"s, {FFFD, 0xE9}},
+    {"\x80\xE2\x82\xAC"s, {FFFD, 0x20AC}},
+    // Cut off at the end: one replacement, and nothing after it.
+    {"\xE2\x82"s, {FFFD}},
+    {"A\xE2\x82"s, {'A', FFFD}},
+    {"\xC3"s, {FFFD}},
+    {"\xF0\x9F\x98"s, {FFFD}},
+    {"\xE2\x41"s, {FFFD}},
+    {"\xF0\x41\x42"s, {FFFD}},
+};
+
+// The UTF-16 code units of code points, encoded here on their own.
+std::u16string Utf16Of(const std::u32string& points) {
+    std::u16string units;
+    for (const char32_t point : points) {
+        if (point < 0x10000) {
+            units += static_cast<char16_t>(point);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
+}
+
 }  // namespace
 
 TEST(StringFromUtf8, DecodesByTheLeadByteTable) {
-    using namespace std::string_literals;
-    const TDecodeCase cases[] = {
-        {""s, U""},
-        {"Az~"s, U"Az~"},
-        {"\x00"s, {0}},
-        {"a\x00" "b"s, {'a', 0, 'b'}},
-        // Byte-order mark kept as a character.
-        {"\xEF\xBB\xBF\x7B"s, {0xFEFF, '{'}},
-        // Shortest and longest value of each length.
-        {"\xC2\x80\xDF\xBF"s, {0x80, 0x7FF}},
-        {"\xE0\xA0\x80\xEF\xBF\xBF"s, {0x800, 0xFFFF}},
-        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"s, {0x10000, 0x10FFFF}},
-        {"\xF0\x9F\x98\x80"s, {0x1F600}},
-        {"\xED\x9F\xBF\xEE\x80\x80"s, {0xD7FF, 0xE000}},
-        // Surrogates are refused, high and low.
-        {"\xED\xA0\x80"s, {FFFD}},
-        {"\xED\xBF\xBF"s, {FFFD}},
-        // Overlong forms are refused.
-        {"\xC0\x80"s, {FFFD}},
-        {"\xC1\xBF"s, {FFFD}},
-        {"\xE0\x9F\xBF"s, {FFFD}},
-        {"\xF0\x8F\xBF\xBF"s, {FFFD}},
-        // Above U+10FFFF, with F4 and with the leads F5 to F7.
-        {"\xF4\x90\x80\x80"s, {FFFD}},
-        {"\xF5\x80\x80\x80"s, {FFFD}},
-        {"\xF7\xBF\xBF\xBF"s, {FFFD}},
-        // Bytes that lead nothing stand alone.
-        {"\x80"s, {FFFD}},
-        {"\xBF" "A"s, {FFFD, 'A'}},
-        {"\x80\x80"s, {FFFD, FFFD}},
-        {"\xF8"s, {FFFD}},
-        {"\xFF" "A\xFE"s, {FFFD, 'A', FFFD}},
-        {"\xF8\x88\x80\x80\x80"s, {FFFD, FFFD, FFFD, FFFD, FFFD}},
-        // An invalid sequence swallows its full length, whatever the bytes are.
-        {"\xC3\x41"s, {FFFD}},
-        {"\xC3\x41\x42"s, {FFFD, 'B'}},
-        {"\xC3\xC3\xA9"s, {FFFD, FFFD}},
-        {"\xE2\x28\xA1\x41"s, {FFFD, 'A'}},
-        {"\xF0\x9F\x41\x42\x43"s, {FFFD, 'C'}},
-        // Runs of ASCII around sequences, and a sequence that ends a run badly.
-        {"ab\xC3\xA9" "cd\xE2\x82\xAC" "ef"s, {'a', 'b', 0xE9, 'c', 'd', 0x20AC, 'e', 'f'}},
-        {"abc\xC3"s, {'a', 'b', 'c', FFFD}},
-        {"ab\xC3" "Acd"s, {'a', 'b', FFFD, 'c', 'd'}},
-        {"ab\x80" "cd"s, {'a', 'b', FFFD, 'c', 'd'}},
-        // A valid sequence right after an invalid one.
-        {"\xC0\x80\xC3\xA9"s, {FFFD, 0xE9}},
-        {"\x80\xE2\x82\xAC"s, {FFFD, 0x20AC}},
-        // Cut off at the end: one replacement, and nothing after it.
-        {"\xE2\x82"s, {FFFD}},
-        {"A\xE2\x82"s, {'A', FFFD}},
-        {"\xC3"s, {FFFD}},
-        {"\xF0\x9F\x98"s, {FFFD}},
-        {"\xE2\x41"s, {FFFD}},
-        {"\xF0\x41\x42"s, {FFFD}},
-    };
-    for (const TDecodeCase& c : cases) {
+    for (const TDecodeCase& c : DECODE_CASES) {
         const std::string text = StringFromUtf8(c.bytes);
         const std::optional<std::u32string> points = CodePoints(text);
         ASSERT_TRUE(points.has_value()) << Hex(c.bytes) << " gave ill-formed " << Hex(text);
@@ -125,6 +142,32 @@ TEST(StringFromUtf8, ReadsOnlyTheGivenCount) {
     EXPECT_EQ(CodePoints(StringFromUtf8(bytes, 3)), std::u32string({'A', 'B', FFFD}));
     EXPECT_EQ(CodePoints(StringFromUtf8(bytes, 4)), std::u32string({'A', 'B', 0xE9}));
     EXPECT_EQ(StringFromUtf8(bytes, 0), "");
+}
+
+// The text that the wide system functions see is decoded as StringFromUtf8 decodes.
+TEST(Utf16FromString, DecodesByTheRulesOfStringFromUtf8) {
+    for (const TDecodeCase& c : DECODE_CASES) {
+        EXPECT_EQ(Utf16FromString(c.bytes), Utf16Of(c.expected)) << Hex(c.bytes);
+        EXPECT_EQ(StringFromUtf16(Utf16FromString(c.bytes)), StringFromUtf8(c.bytes)) << Hex(c.bytes);
+    }
+    EXPECT_EQ(Utf16FromString("\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC"), u"\u65E5\u672C \u20AC");  // 日本 €
+}
+
+TEST(StringFromUtf16, EncodesPairsAndReplacesLoneSurrogates) {
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"", ""},
+        {u"plain", "plain"},
+        {u"\u00E9\u20AC\u65E5", "\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5"},
+        {std::u16string(u"a\0b", 3), "a\0b"s},
+        {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+        // A high surrogate without its low one, a low one alone, a pair in the wrong order.
+        {u"\xD83Dx", "\xEF\xBF\xBDx"},
+        {u"x\xD83D", "x\xEF\xBF\xBD"},
+        {u"\xDE00", "\xEF\xBF\xBD"},
+        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& [units, text] : cases) EXPECT_EQ(StringFromUtf16(units), text) << Hex(text);
 }
 
 TEST(Utf16Length, CountsSurrogatePairsAsTwo) {

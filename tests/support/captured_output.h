@@ -1,5 +1,5 @@
-// Captures what the process writes to its standard output (descriptor 1,
-// where the engine's lines go) into a file, from construction until Stop or
+// Captures what the process writes to its standard output (descriptor 1 on
+// Linux, the standard output handle on Windows: where the engine's lines go) into a file, from construction until Stop or
 // destruction, so that a test can read the exact bytes, also while it runs.
 #pragma once
 
@@ -22,5 +22,27 @@ public:
 private:
     TTempFolder folder;
     std::string path;
+    int saved = -1;
+};
+
+// The standard output replaced by a pipe that is full to the brim, so that a
+// write to it waits until the test reads; from construction until Stop or
+// destruction.
+class TBlockedOutput {
+public:
+    TBlockedOutput();
+    ~TBlockedOutput();
+    TBlockedOutput(const TBlockedOutput&) = delete;
+    TBlockedOutput& operator=(const TBlockedOutput&) = delete;
+
+    // Reads until what came holds the text (or the pipe ended), filler
+    // included; gives what came.
+    std::string ReadUntil(const std::string& text);
+    // Gives the standard output back; a second call does nothing.
+    void Stop();
+
+private:
+    int read = -1;
+    int write = -1;
     int saved = -1;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -23,10 +24,10 @@ public:
 
 private:
     void Serve();
-    void Answer(int connection) const;
+    void Answer(std::intptr_t connection) const;
 
     std::string response;
-    int listener = -1;
+    std::intptr_t listener = -1;  // the system's socket
     int port = 0;
     std::atomic<int> connections{0};
     std::atomic<bool> stopping{false};

@@ -1,69 +1,8 @@
-// Programs run to their end or watched in the background, on fork and exec.
+// The parts of running programs that are the same on every platform.
 #include "tests/support/run_program.h"
-
-#include <csignal>
-#include <stdexcept>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-TRunningProgram::TRunningProgram(const std::vector<std::string>& argv, const std::string& folder) {
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        int input = open("/dev/null", O_RDONLY);
-        dup2(input, 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    out = outPipe[0];
-    err = errPipe[0];
-}
-
-TRunningProgram::~TRunningProgram() {
-    if (child > 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    if (out >= 0) close(out);
-    if (err >= 0) close(err);
-}
-
-// Waits up to the timeout for either stream; false once both are closed.
-bool TRunningProgram::ReadSome(milliseconds timeout) {
-    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    if (out < 0 && err < 0) return false;
-    if (poll(fds, 2, static_cast<int>(timeout.count())) <= 0) return true;
-    int* descriptors[2] = {&out, &err};
-    std::string* into[2] = {&result.output, &result.error};
-    for (int i = 0; i < 2; ++i) {
-        if (*descriptors[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        char buffer[65536];
-        ssize_t count = read(*descriptors[i], buffer, sizeof buffer);
-        if (count > 0) {
-            into[i]->append(buffer, static_cast<std::size_t>(count));
-        } else {
-            close(*descriptors[i]);
-            *descriptors[i] = -1;
-        }
-    }
-    return true;
-}
 
 bool TRunningProgram::WaitForOutput(const std::string& text, milliseconds timeout) {
     auto deadline = steady_clock::now() + timeout;
@@ -75,28 +14,13 @@ bool TRunningProgram::WaitForOutput(const std::string& text, milliseconds timeou
     return true;
 }
 
-TProgramResult TRunningProgram::Finish(milliseconds timeout) {
-    auto deadline = steady_clock::now() + timeout;
-    while (out >= 0 || err >= 0) {
-        auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-        if (left.count() <= 0) break;
-        ReadSome(left);
-    }
-    int status = 0;
-    while (steady_clock::now() < deadline) {
-        pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child) {
-            child = -1;
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return result;
-        }
-        usleep(10000);
-    }
-    result.status = -1;
-    return result;
-}
-
 TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
     TRunningProgram program(argv, folder);
     return program.Finish(std::chrono::minutes(10));
+}
+
+int TTestPipe::TakeReadEnd() {
+    int taken = read;
+    read = -1;
+    return taken;
 }

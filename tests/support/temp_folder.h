@@ -24,5 +24,6 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The whole file; throws std::runtime_error when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 bool Exists(const std::string& path);
-// Sets or clears the immutable attribute; false when the file system refuses it.
+// Sets or clears the immutable attribute; false when the file system refuses
+// it (always on Windows, which has none).
 bool SetImmutable(const std::string& path, bool immutable);

@@ -1,17 +1,13 @@
 // The C++ side of the test release site: certificates by the openssl tool,
-// the Python server in a child process tied to this one, and its control files.
+// the Python server as a host server tied to this process, and its control files.
 #include "tests/support/test_site.h"
 
 #include <chrono>
-#include <csignal>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/updater.h"
 #include "platform/embedded_files.h"
@@ -20,12 +16,12 @@
 namespace {
 
 void Run(const std::vector<std::string>& argv) {
-    TProgramResult result = RunProgram(argv);
+    TProgramResult result = RunHostProgram(argv);
     if (result.status != 0) throw std::runtime_error(argv[0] + " failed: " + result.error);
 }
 
 std::string Python() {
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
 std::string JsonText(const std::string& text) {
@@ -85,34 +81,15 @@ TTestSite::TTestSite(const TTestAuthority& authority) : authority(authority) {
     Start();
 }
 
-TTestSite::~TTestSite() {
-    if (input >= 0) close(input);
-    if (server > 0) {
-        kill(server, SIGKILL);
-        waitpid(server, nullptr, 0);
-    }
-}
+TTestSite::~TTestSite() = default;
 
 void TTestSite::Start() {
     const std::string certs = control / "certs";
     MakeSiteCertificate(authority, certs);
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const std::vector<std::string> argv = {Python(), std::string(TARN_SOURCE_DIR) + "/tests/fixtures/test_site.py",
-                                           Root(), certs + "/site.pem", certs + "/site.key", control.Path()};
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    server = fork();
-    if (server < 0) throw std::runtime_error("fork failed");
-    if (server == 0) {
-        // The server ends when this process closes the pipe, however it ends.
-        dup2(pipeEnds[0], 0);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeEnds[0]);
-    input = pipeEnds[1];
+    // The server ends when its input ends, however this process ends.
+    server = std::make_unique<THostServer>(std::vector<std::string>{
+        Python(), std::string(TARN_SOURCE_DIR) + "/tests/fixtures/test_site.py", Root(), certs + "/site.pem",
+        certs + "/site.key", control.Path()});
     const std::string portFile = control / "port";
     for (int tries = 0; tries < 400 && port == 0; ++tries) {
         if (Exists(portFile)) {
@@ -125,7 +102,9 @@ void TTestSite::Start() {
 }
 
 std::string TTestSite::BaseUrl() const {
-    return "https://127.0.0.1:" + std::to_string(port);
+    // A name, not an address: the Windows build's TLS library matches no IP
+    // address of a certificate.
+    return "https://localhost:" + std::to_string(port);
 }
 
 void TTestSite::Script(const std::string& path, const TSiteBehaviour& behaviour) {
@@ -142,9 +121,9 @@ void TTestSite::WriteBehaviours() const {
     json += "}\n";
     // Replaced whole, so the server never reads half of it.
     WriteFileBytes(control / "behaviours.json.new", json);
-    if (rename((control / "behaviours.json.new").c_str(), (control / "behaviours.json").c_str()) != 0) {
-        throw std::runtime_error("cannot script the test site");
-    }
+    std::error_code failed;
+    std::filesystem::rename(control / "behaviours.json.new", control / "behaviours.json", failed);
+    if (failed) throw std::runtime_error("cannot script the test site");
 }
 
 std::vector<std::string> TTestSite::Requests() const {

@@ -2,6 +2,7 @@
 // it serves the files under Root() on 127.0.0.1 at a port of its own, under a
 // certificate for 127.0.0.1 and localhost, with scripted misbehaviour per
 // path, and stops when the TTestSite is destroyed or the test process ends.
+// It runs on the machine that runs the tests (the Linux side under Wine).
 //
 //     RegisterTestCertificates();           // the engine then trusts TTestAuthority::Trusted()
 //     TTestSite site;
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 // A certificate authority for test certificates: ca.pem and ca.key in Folder().
@@ -82,7 +84,7 @@ public:
 
     // The folder served as "/": a request for /a/b gets Root() + "/a/b".
     std::string Root() const { return files.Path(); }
-    // "https://127.0.0.1:PORT", no trailing "/".
+    // "https://localhost:PORT", no trailing "/".
     std::string BaseUrl() const;
     // The PEM text of the authority that certified this site.
     std::string CaPem() const { return authority.Pem(); }
@@ -108,8 +110,7 @@ private:
     TTempFolder files;
     TTempFolder control;
     std::map<std::string, TSiteBehaviour> behaviours;
-    int server = -1;
-    int input = -1;
+    std::unique_ptr<THostServer> server;
     int port = 0;
 };
 

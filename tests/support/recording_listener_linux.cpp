@@ -22,14 +22,15 @@ TRecordingListener::TRecordingListener(const std::string& location) {
     if (!location.empty()) {
         response = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }
-    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int socketId = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener = socketId;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, 16) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (listener >= 0) close(listener);
+    if (socketId < 0 || bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(socketId, 16) != 0 || getsockname(socketId, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (socketId >= 0) close(socketId);
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     port = ntohs(address.sin_port);
@@ -39,14 +40,14 @@ TRecordingListener::TRecordingListener(const std::string& location) {
 TRecordingListener::~TRecordingListener() {
     stopping = true;
     server.join();
-    close(listener);
+    close(static_cast<int>(listener));
 }
 
 void TRecordingListener::Serve() {
     while (!stopping) {
-        pollfd waiting = {listener, POLLIN, 0};
+        pollfd waiting = {static_cast<int>(listener), POLLIN, 0};
         if (poll(&waiting, 1, POLL_MILLIS) <= 0) continue;
-        const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
         ++connections;
         Answer(connection);
@@ -55,7 +56,8 @@ void TRecordingListener::Serve() {
 }
 
 // Reads the request up to its blank line (or until the client stops sending), then answers.
-void TRecordingListener::Answer(int connection) const {
+void TRecordingListener::Answer(std::intptr_t socketId) const {
+    const int connection = static_cast<int>(socketId);
     std::string request;
     char buffer[4096];
     pollfd readable = {connection, POLLIN, 0};
