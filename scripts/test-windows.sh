@@ -29,19 +29,23 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DT
 cmake --build "$build" -j "$jobs"
 
 # The prefix is made ready once, before anything reads a Windows program's
-# output through a pipe, and its server stays up for the whole run. Windows
-# close at once without a window manager when Wine does not manage them.
+# output through a pipe. Windows close at once without a window manager when
+# Wine does not manage them.
 export WINEPREFIX="$PWD/$build/wine"
 export WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineserver -k 2>/dev/null || true
-mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1
+wineserver -w
 if [ ! -f "$WINEPREFIX/.ready" ]; then
+  mkdir -p "$WINEPREFIX"
   wineboot -i </dev/null >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wineserver -k
+  wineserver -w
   touch "$WINEPREFIX/.ready"
 fi
+# Its server stays up for the whole run.
+wineserver -p >/dev/null 2>&1
 
 # One X server for the whole run, so that the Wine session's desktop stays on
 # its display. The session's own processes (services, desktop) start first,
