@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     static constexpr std::int32_t MAX_REDIRECTS = 30;
     // A byte array has a 32-bit signed length.
     static constexpr std::int64_t MAX_BYTES = 2147483647;
+    // What FetchBytes is told when nothing says how long the body will be.
+    static constexpr std::int64_t UNKNOWN_SIZE = -1;
 
     std::string siteUrl;
     std::string folder;
@@ -61,15 +64,17 @@ public:
     void Install(const TManifestFile& file);                                                         // install
     void RemoveDroppedFiles();                                                                       // plan
     virtual void MakeRunnable(const std::string& path);                                              // install
-    static void SaveBytes(const std::string& bytes, const std::string& path);                        // install
+    static void SaveBytes(std::string_view bytes, const std::string& path);                          // install
     std::string FetchText(const std::string& name);                                                  // site
     void OpenConnection();                                                                           // site
-    // The body at the address; throws libcurl's text + "." when the transfer
-    // fails. More than `limit` bytes end the transfer early and give the first
-    // limit + 1 bytes back, so that a size test fails; a body past MAX_BYTES
-    // fails as a refused write.
-    std::string FetchBytes(const std::string& address, std::int64_t limit = MAX_BYTES);             // site
-    static std::string Sha256(const std::string& bytes);                                             // site
+    // The body at the address, held by `curl` until the next fetch or the end
+    // of the attempt; throws libcurl's text + "." when the transfer fails.
+    // `size` is the length the body should have, or UNKNOWN_SIZE: room for it
+    // is made before the transfer, and a longer body ends the transfer early
+    // and gives its first min(size, MAX_BYTES) + 1 bytes back, so that a size
+    // test fails. A body of unknown size past MAX_BYTES fails as a refused write.
+    std::string_view FetchBytes(const std::string& address, std::int64_t size = UNKNOWN_SIZE);      // site
+    static std::string Sha256(std::string_view bytes);                                               // site
     void Fail(const std::string& message);                                                           // worker
     // Gives the failure text and the done flag; returns the completed fraction.
     float Progress(std::string& failureText, std::int32_t& done);                                    // worker

@@ -16,6 +16,11 @@ bool IsRegularFile(const std::string& path) {
     return PathKind(path) == 1;
 }
 
+bool IsFileOfLength(const std::string& path, std::int64_t length) {
+    const TPathFacts onDisk = PathFacts(path);
+    return onDisk.kind == 1 && onDisk.length == length;
+}
+
 }  // namespace
 
 TManifestRef TUpdater::InstalledManifest() {
@@ -24,7 +29,10 @@ TManifestRef TUpdater::InstalledManifest() {
 
     std::string caught;
     try {
-        return TManifest::Parse(ReadTextFile(path, true));
+        const std::string text = ReadTextFile(path, true);
+        // The fetched text, parsed already: the same text gives the same manifest.
+        if (latest && text == latest->text) return latest;
+        return TManifest::Parse(text);
     } catch (...) {
         caught = FailureText(std::current_exception());
     }
@@ -37,8 +45,7 @@ std::vector<TManifestFileRef> TUpdater::NeededFiles() {
     std::vector<TManifestFileRef> needed;
     for (const auto& [path, file] : latest->files) {
         // The disk is asked only about entries that the installed manifest vouches for.
-        const std::string target = folder + "/" + path;
-        const bool current = installed->Holds(*file) && IsRegularFile(target) && FileLength(target) == file->size;
+        const bool current = installed->Holds(*file) && IsFileOfLength(folder + "/" + path, file->size);
         if (!current) needed.push_back(file);
     }
     return needed;

@@ -36,17 +36,27 @@ void TUpdater::OpenConnection() {
     curl->setOptNull(CURLOPT_CAPATH);
     curl->setOptNull(CURLOPT_CAINFO);
     curl->setOptInt(CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    // The site's scheme decides where a redirect may lead: never away from
+    // HTTPS, and from HTTP only to HTTP or HTTPS.
+    const std::string https = "https://";
+    const bool secure = LowerCase(siteUrl.substr(0, https.size())) == https;
+    curl->setOptString(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https", 0);
 }
 
-std::string TUpdater::FetchBytes(const std::string& address, std::int64_t limit) {
+std::string_view TUpdater::FetchBytes(const std::string& address, std::int64_t size) {
     if (!curl) throw TFailure(NO_CLIENT);
-    TReceivedBody body(std::min(limit, MAX_BYTES));
+    const bool known = size >= 0;
+    const std::int64_t limit = known ? std::min(size, MAX_BYTES) : MAX_BYTES;
+    TReceivedBody& body = curl->body;
+    // Room for a known size and the one byte that would prove it wrong, so
+    // that the body arrives without being moved.
+    body.Restart(limit, known ? limit + 1 : 0);
     curl->setOptString(CURLOPT_URL, address, 0);
     curl->setWriteStream(&body);
     CURLcode code = curl->perform();
-    // A body cut off at a caller's limit is given back, so that its length test fails;
-    // one past MAX_BYTES cannot be a byte array and fails as the refused write it was.
-    if (body.overflowed && limit < MAX_BYTES) return body.Bytes();
+    // A body cut off past a known size is given back, so that its length test fails;
+    // one of unknown size past MAX_BYTES cannot be a byte array and fails as the refused write it was.
+    if (body.overflowed && known) return body.Bytes();
     if (code != CURLE_OK) throw TFailure(CurlErrorText(code) + ".");
     return body.Bytes();
 }
@@ -55,7 +65,7 @@ std::string TUpdater::FetchText(const std::string& name) {
     return StringFromUtf8(FetchBytes(siteUrl + "/" + name));
 }
 
-std::string TUpdater::Sha256(const std::string& bytes) {
+std::string TUpdater::Sha256(std::string_view bytes) {
     hash_state state;
     sha256_init(&state);
     if (!bytes.empty()) {

@@ -1,4 +1,5 @@
 // The update attempt on its worker thread: the start, the order of the steps,
+// the folder lock that keeps other attempts off the game folder meanwhile,
 // the one catch that turns any failure into the published failure text, and
 // the progress numbers that the front end reads under the lock.
 #include <exception>
@@ -10,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace {
 
@@ -57,16 +59,22 @@ void TUpdater::Run(std::shared_ptr<TUpdater> updater) {
 void TUpdater::Update() {
     const std::string text = FetchText(MANIFEST_NAME);
     latest = TManifest::Parse(text);
-    installed = InstalledManifest();
-    const std::vector<TManifestFileRef> needed = NeededFiles();
     {
-        const std::lock_guard<std::mutex> hold(lock);
-        totalBytes = 0;
-        for (const TManifestFileRef& file : needed) totalBytes = AddHeld(totalBytes, file->size);
+        // One attempt at a time works on the game folder, also across
+        // launchers: another one waits here until this one has stored its
+        // manifest or failed, then plans against what this one installed.
+        const TFolderLock folderLock(folder);
+        installed = InstalledManifest();
+        const std::vector<TManifestFileRef> needed = NeededFiles();
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            totalBytes = 0;
+            for (const TManifestFileRef& file : needed) totalBytes = AddHeld(totalBytes, file->size);
+        }
+        for (const TManifestFileRef& file : needed) Install(*file);
+        RemoveDroppedFiles();
+        WriteTextFile(latest->text, folder + "/" + MANIFEST_NAME, true);
     }
-    for (const TManifestFileRef& file : needed) Install(*file);
-    RemoveDroppedFiles();
-    WriteTextFile(latest->text, folder + "/" + MANIFEST_NAME, true);
     {
         const std::lock_guard<std::mutex> hold(lock);
         isDone = 1;

@@ -12,8 +12,11 @@
 
 void TLauncher::PlayGame() {
     const std::string& start = updater->latest->start;
-    std::string commandLine = "\"" + ProgramFolder() + "/" + GAME_FOLDER + "/" + start + "\"" + gameArguments;
-    std::shared_ptr<TProcess> game = TProcess::Create(commandLine, 0);
+    const std::string program = ProgramFolder() + "/" + GAME_FOLDER + "/" + start;
+    // The program's token on a command line is grouped by quotes and has no
+    // escape for one: a path holding a quote would name another program.
+    std::shared_ptr<TProcess> game;
+    if (program.find('"') == std::string::npos) game = TProcess::Create("\"" + program + "\"" + gameArguments, 0);
     if (!game) throw TFailure("Cannot start " + start);
     while (game->Status() == 1) {
         PassOn(*game->pipe);

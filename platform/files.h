@@ -16,6 +16,15 @@ int PathKind(const std::string& path);
 // The file's length in bytes; -1 when it cannot be obtained.
 std::int64_t FileLength(const std::string& path);
 
+// What one look at the path tells: its kind, exactly as PathKind gives it,
+// and for a regular file its length, exactly as FileLength gives it (-1 for
+// every other kind).
+struct TPathFacts {
+    int kind = 0;
+    std::int64_t length = -1;
+};
+TPathFacts PathFacts(const std::string& path);
+
 // The text before the last "/"; empty when there is none; the "/" stays when
 // that text is a root: "/" for a file at the root, C:/ for one at a drive's root.
 std::string FolderOf(const std::string& path);

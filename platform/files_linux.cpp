@@ -68,6 +68,13 @@ bool AbsolutePieces(const std::string& path, std::vector<std::string>& pieces) {
     return true;
 }
 
+// The absolute path that the pieces make.
+std::string JoinedPieces(const std::vector<std::string>& pieces) {
+    std::string path;
+    for (const std::string& piece : pieces) path += "/" + piece;
+    return path;
+}
+
 // True when a folder stands at the path afterwards.
 bool EnsureFolder(const std::string& path) {
     if (PathKind(path) == 2) return true;
@@ -79,17 +86,21 @@ bool EnsureFolder(const std::string& path) {
 }  // namespace
 
 int PathKind(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return 0;
-    if (S_ISREG(status.st_mode)) return 1;
-    if (S_ISDIR(status.st_mode)) return 2;
-    return 0;
+    return PathFacts(path).kind;
 }
 
 std::int64_t FileLength(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return -1;
     return static_cast<std::int64_t>(status.st_size);
+}
+
+TPathFacts PathFacts(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return {};
+    if (S_ISREG(status.st_mode)) return {1, static_cast<std::int64_t>(status.st_size)};
+    if (S_ISDIR(status.st_mode)) return {2, -1};
+    return {};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -101,6 +112,8 @@ std::string FolderOf(const std::string& path) {
 bool MakeFolder(const std::string& path, bool recursive) {
     std::vector<std::string> pieces;
     if (!AbsolutePieces(path, pieces)) return false;
+    // A folder at the whole path has a folder at every component above it.
+    if (PathKind(JoinedPieces(pieces)) == 2) return true;
     std::string walked;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         walked += "/" + pieces[i];
@@ -125,14 +138,44 @@ bool RemoveFile(const std::string& path) {
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-bool RenamePath(const std::string& oldPath, const std::string& newPath) {
-    if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // The file system cannot refuse a replacement itself; a hard link cannot replace either.
-    if (link(oldPath.c_str(), newPath.c_str()) != 0) return false;
+namespace {
+
+// The errors of renameat2 that say the file system or kernel lacks RENAME_NOREPLACE.
+bool NoReplaceRefused(int error) {
+    return error == EINVAL || error == ENOSYS;
+}
+
+// The errors of link that say the file system makes no hard links.
+bool LinksRefused(int error) {
+    // EPERM on FAT and exFAT; ENOTSUP is the same number as EOPNOTSUPP here.
+    return error == EPERM || error == EOPNOTSUPP;
+}
+
+// Finishes a move made by a hard link: the old name goes, or the new one does
+// again, so that the file keeps exactly one name.
+bool DropOldName(const std::string& oldPath, const std::string& newPath) {
     if (unlink(oldPath.c_str()) == 0) return true;
     unlink(newPath.c_str());
     return false;
+}
+
+// True when nothing at all stands at the path, not even a dangling link.
+bool NothingAt(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+bool RenamePath(const std::string& oldPath, const std::string& newPath) {
+    if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (!NoReplaceRefused(errno)) return false;
+    // The file system cannot refuse a replacement itself; a hard link cannot replace either.
+    if (link(oldPath.c_str(), newPath.c_str()) == 0) return DropOldName(oldPath, newPath);
+    if (!LinksRefused(errno)) return false;
+    // Neither form exists here (FAT and exFAT volumes, some network and FUSE
+    // mounts): a plain rename, only once nothing is seen at the new path.
+    return NothingAt(newPath) && rename(oldPath.c_str(), newPath.c_str()) == 0;
 }
 
 TFileStream::~TFileStream() {

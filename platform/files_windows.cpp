@@ -99,6 +99,13 @@ bool AbsolutePieces(const std::string& path, std::string& root, std::vector<std:
     return true;
 }
 
+// The root (which ends in "/") followed by the pieces, "/" between them.
+std::string JoinedPieces(const std::string& root, const std::vector<std::string>& pieces) {
+    std::string path = root;
+    for (std::size_t i = 0; i < pieces.size(); ++i) path += (i == 0 ? "" : "/") + pieces[i];
+    return path;
+}
+
 // True when a folder stands at the path afterwards.
 bool EnsureFolder(const std::string& path) {
     if (PathKind(path) == 2) return true;
@@ -116,17 +123,21 @@ bool NothingStandsAt(const std::wstring& path) {
 }  // namespace
 
 int PathKind(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!ReadAttributes(path, data)) return 0;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 2;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return 0;
-    return 1;
+    return PathFacts(path).kind;
 }
 
 std::int64_t FileLength(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!ReadAttributes(path, data)) return -1;
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+TPathFacts PathFacts(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!ReadAttributes(path, data)) return {};
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {2, -1};
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {};
+    return {1, static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow)};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -141,6 +152,8 @@ bool MakeFolder(const std::string& path, bool recursive) {
     std::string walked;
     std::vector<std::string> pieces;
     if (!AbsolutePieces(path, walked, pieces)) return false;
+    // A folder at the whole path has a folder at every component above it.
+    if (PathKind(JoinedPieces(walked, pieces)) == 2) return true;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         walked += pieces[i];
         bool last = i + 1 == pieces.size();

@@ -19,3 +19,10 @@ const std::string& ProgramFolder();
 
 // Element 0 is the program as named on the command line.
 const std::vector<std::string>& ProgramArguments();
+
+// The system's parts of InitProgram, one body per system: the executable's
+// folder by the rules above, making a folder the current directory, and the
+// argument list.
+std::string ExecutableFolder();
+void MakeCurrentFolder(const std::string& folder);
+std::vector<std::string> CommandLineArguments(int argc, char** argv);

@@ -1,6 +1,6 @@
-// The program folder (from the module's own path) and the argument list
-// (from the wide command line, split by the same rules as a game's command
-// line), both as UTF-8.
+// The program's folder from the module's own path, and its arguments from the
+// wide command line (split by the same rules as a game's command line), both
+// as UTF-8.
 #include "platform/program_folder.h"
 
 #include <algorithm>
@@ -15,16 +15,6 @@ namespace {
 
 // The longest path the wide file functions accept.
 constexpr DWORD LONGEST_PATH = 32768;
-
-std::string& Folder() {
-    static auto* folder = new std::string();
-    return *folder;
-}
-
-std::vector<std::string>& Arguments() {
-    static auto* arguments = new std::vector<std::string>();
-    return *arguments;
-}
 
 // The executable's full path with "/" separators; room grows until it fits.
 std::string ExecutablePath() {
@@ -42,28 +32,23 @@ std::string ExecutablePath() {
     return StringFromWide(path);
 }
 
+}  // namespace
+
 // The text before the last "/", which stays after a drive (C:/); empty when
 // no "/" follows the first character.
-std::string FolderOfExecutable(const std::string& path) {
+std::string ExecutableFolder() {
+    const std::string path = ExecutablePath();
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return "";
     return path[slash - 1] == ':' ? path.substr(0, slash + 1) : path.substr(0, slash);
 }
 
-}  // namespace
-
-void InitProgram([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-    Folder() = FolderOfExecutable(ExecutablePath());
-    // The folder of the running program exists, so this cannot fail in practice.
-    if (!Folder().empty()) SetCurrentDirectoryW(WideFromString(Folder()).c_str());
-    // The narrow argv went through the 8-bit code page and lost what it cannot hold.
-    Arguments() = SplitCommandLine(StringFromWide(GetCommandLineW(), std::wcslen(GetCommandLineW())));
+void MakeCurrentFolder(const std::string& folder) {
+    SetCurrentDirectoryW(WideFromString(folder).c_str());
 }
 
-const std::string& ProgramFolder() {
-    return Folder();
-}
-
-const std::vector<std::string>& ProgramArguments() {
-    return Arguments();
+// The narrow argv went through the 8-bit code page and lost what it cannot hold.
+std::vector<std::string> CommandLineArguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    const wchar_t* line = GetCommandLineW();
+    return SplitCommandLine(StringFromWide(line, std::wcslen(line)));
 }

@@ -1,6 +1,8 @@
 // UTF-8 decoding, conversion to and from UTF-16, UTF-16 lengths and
 // one-to-one case mapping. Decoding never fails and always gives well-formed
-// text; case mapping keeps the length in UTF-16 code units.
+// text; case mapping keeps the length in UTF-16 code units. Runs of ASCII,
+// which stand for themselves, take a short way through decoding and case
+// mapping.
 #include "platform/text.h"
 
 #include <cstdint>
@@ -21,6 +23,13 @@ struct TUtf8Step {
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
+}
+
+// The number of ASCII bytes from the position on: each stands for itself.
+std::size_t AsciiRun(const unsigned char* bytes, std::size_t count, std::size_t at) {
+    std::size_t end = at;
+    while (end < count && bytes[end] < 0x80) ++end;
+    return end - at;
 }
 
 // The sequence length a lead byte announces, the lowest value the sequence
@@ -126,6 +135,12 @@ bool IsLowSurrogate(char16_t unit) {
 // Bytes that are not well-formed UTF-8 are copied unchanged.
 std::string MapCase(const std::string& text, bool toLower) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // ASCII text maps byte by byte, on a copy.
+    if (AsciiRun(bytes, text.size(), 0) == text.size()) {
+        std::string mapped = text;
+        for (char& c : mapped) c = static_cast<char>(MapAscii(static_cast<unsigned char>(c), toLower));
+        return mapped;
+    }
     std::string mapped;
     mapped.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -147,6 +162,10 @@ std::string StringFromUtf8(const void* bytes, std::size_t count) {
     std::string text;
     text.reserve(count);
     for (std::size_t at = 0; at < count;) {
+        const std::size_t ascii = AsciiRun(data, count, at);
+        text.append(reinterpret_cast<const char*>(data + at), ascii);
+        at += ascii;
+        if (at == count) break;
         const TUtf8Step step = DecodeStep(data, count, at);
         AppendUtf8(text, step.character);
         at += step.length;
@@ -154,7 +173,7 @@ std::string StringFromUtf8(const void* bytes, std::size_t count) {
     return text;
 }
 
-std::string StringFromUtf8(const std::string& bytes) {
+std::string StringFromUtf8(std::string_view bytes) {
     return StringFromUtf8(bytes.data(), bytes.size());
 }
 

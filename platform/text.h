@@ -4,13 +4,14 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Decodes bytes as UTF-8 and gives well-formed UTF-8 back. Never fails: each
 // malformed sequence becomes one U+FFFD (consuming its full length), a
 // sequence cut off at the end gives one U+FFFD and ends the text, and a
 // byte-order mark stays as U+FEFF.
 std::string StringFromUtf8(const void* bytes, std::size_t count);
-std::string StringFromUtf8(const std::string& bytes);
+std::string StringFromUtf8(std::string_view bytes);
 
 // The UTF-16 code units of the text, each byte sequence decoded by the rules
 // of StringFromUtf8, so that malformed bytes give U+FFFD as there.

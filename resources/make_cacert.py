@@ -2,29 +2,49 @@
 # Makes resources/cacert.pem, the launcher's only trust store, from the Mozilla
 # root store that Debian's ca-certificates package installs. Run it again after
 # that package changes and commit the result; the output depends on nothing else.
+#
+#     make_cacert.py [ROOT]
+#
+# ROOT is where the package's files lie: "/" for the installed package (the
+# default), or a folder into which its .deb was unpacked with dpkg-deb -x.
+# The header names the package's version and the version of Mozilla's
+# certificate data that it carries, both from the package's changelog.
 import gzip
 import os
 import re
-import subprocess
 import sys
 
-STORE = "/usr/share/ca-certificates/mozilla"
-CHANGELOG = "/usr/share/doc/ca-certificates/changelog.gz"
+STORE = "usr/share/ca-certificates/mozilla"
+CHANGELOG = "usr/share/doc/ca-certificates/changelog.gz"
 OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cacert.pem")
+# The line by which the package's changelog records each new Mozilla bundle.
+MOZILLA_UPDATE = re.compile(r"Update Mozilla certificate authority bundle to version ([0-9]+(?:\.[0-9]+)*)")
 
 
-def package_version():
-    return subprocess.run(["dpkg-query", "-W", "-f=${Version}", "ca-certificates"],
-                          check=True, capture_output=True, text=True).stdout.strip()
+class Changelog:
+    """The newest entries of the package's changelog, down to the one that
+    brought in the newest Mozilla bundle."""
 
-
-def package_date():
-    # The trailer line of the newest changelog entry: " -- Name <mail>  Date".
-    with gzip.open(CHANGELOG, "rt", encoding="utf-8") as changelog:
-        for line in changelog:
+    def __init__(self, path):
+        with gzip.open(path, "rt", encoding="utf-8") as source:
+            lines = source.read().splitlines()
+        # The first line: "ca-certificates (VERSION) SUITE; urgency=...".
+        self.version = re.match(r"ca-certificates \(([^)]+)\)", lines[0]).group(1)
+        self.mozilla = None
+        self.later = []  # the changes of the entries above that one, as written
+        entry = []
+        for line in lines:
+            found = MOZILLA_UPDATE.search(line)
+            if found:
+                self.mozilla = found.group(1)
+                break
             if line.startswith(" -- "):
-                return line.split(">", 1)[1].strip()
-    sys.exit("The changelog of ca-certificates has no dated entry")
+                self.later += entry
+                entry = []
+            elif line.startswith("    ") or line.startswith("  * "):
+                entry.append(line.strip() if line.startswith("  * ") else "  " + line.strip())
+        if not self.mozilla:
+            sys.exit("The changelog of ca-certificates names no Mozilla bundle version")
 
 
 def authority_name(file_name):
@@ -42,13 +62,18 @@ def pem_block(path):
     return text
 
 
-def header(version, date):
+def header(changelog):
     lines = [
         "##",
         "## Bundle of CA Root Certificates",
         "##",
-        "## Certificate data from Mozilla as of: " + date,
-        "## (the Mozilla root store of Debian's ca-certificates " + version + ")",
+        "## From Debian's ca-certificates " + changelog.version + ", which carries version",
+        "## " + changelog.mozilla + " of Mozilla's certificate data (the NSS built-in roots)",
+    ]
+    if changelog.later:
+        lines.append("## with these later changes of Debian's:")
+        lines += ["##   " + change for change in changelog.later]
+    lines += [
         "##",
         "## The launcher of Project Tarn trusts these authorities, and only these,",
         "## when it verifies the certificate of its update site over HTTPS.",
@@ -57,7 +82,7 @@ def header(version, date):
         "## of \"=\" as long as the name, and its certificate in PEM form.",
         "##",
         "## The list was made by resources/make_cacert.py from the files of",
-        "## " + STORE + ", in the order of their names.",
+        "## /" + STORE + ", in the order of their names.",
         "##",
         "## A studio that certifies its update site under an authority of its own",
         "## builds the launcher with a bundle that holds that authority instead.",
@@ -69,14 +94,16 @@ def header(version, date):
 
 
 def main():
-    files = sorted(name for name in os.listdir(STORE) if name.endswith(".crt"))
+    root = sys.argv[1] if len(sys.argv) > 1 else "/"
+    store = os.path.join(root, STORE)
+    files = sorted(name for name in os.listdir(store) if name.endswith(".crt"))
     if not files:
-        sys.exit("No certificates found in " + STORE)
+        sys.exit("No certificates found in " + store)
     entries = []
     for file_name in files:
         name = authority_name(file_name)
-        entries.append(name + "\n" + "=" * len(name) + "\n" + pem_block(os.path.join(STORE, file_name)) + "\n")
-    bundle = header(package_version(), package_date()) + "\n\n" + "\n".join(entries)
+        entries.append(name + "\n" + "=" * len(name) + "\n" + pem_block(os.path.join(store, file_name)) + "\n")
+    bundle = header(Changelog(os.path.join(root, CHANGELOG))) + "\n\n" + "\n".join(entries)
     with open(OUTPUT, "w", encoding="utf-8", newline="\n") as output:
         output.write(bundle)
     print("Wrote %d certificates, %d bytes, to %s" % (len(entries), len(bundle.encode("utf-8")), OUTPUT))

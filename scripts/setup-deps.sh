@@ -25,49 +25,15 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps libgl1-mesa-dri
   ca-certificates openssl python3 e2fsprogs util-linux
   nginx-light curl time dpkg-dev
+  dosfstools fusefat
 )
 
-log() { printf 'setup: %s\n' "$*" >&2; }
-die() { printf 'setup: %s\n' "$*" >&2; exit 1; }
-
-install_packages() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  log "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-
-# The archive address comes from the machine's own apt configuration.
-archive_uri() {
-  local uri=""
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    uri=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' \
-      /etc/apt/sources.list.d/debian.sources)
-  fi
-  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
-      /etc/apt/sources.list)
-  fi
-  [ -n "$uri" ] || die "cannot find the Debian archive address in the machine's apt configuration"
-  printf '%s\n' "$uri"
-}
-
-verify() {
-  local file=$1 want=$2
-  [ -f "$file" ] || die "the archive no longer has $(basename "$file")"
-  local got
-  got=$(sha256sum "$file" | cut -d' ' -f1)
-  [ "$got" = "$want" ] || die "$(basename "$file") does not match its pinned SHA-256 ($got)"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
 fetch_sources() {
   local work=$1 uri
-  uri=$(archive_uri)
+  uri=$(archive_uri main)
+  [ -n "$uri" ] || die "cannot find the Debian archive address in the machine's apt configuration"
   mkdir -p "$work/lists/partial" "$work/src"
   cat >"$work/tarn.sources" <<SRC
 Types: deb-src
@@ -85,12 +51,6 @@ SRC
     || die "the archive no longer has $RAYLIB_TARBALL"
   verify "$work/src/$GLFW_TARBALL" "$GLFW_SHA256"
   verify "$work/src/$RAYLIB_TARBALL" "$RAYLIB_SHA256"
-}
-
-unpack() {
-  local tarball=$1 into=$2
-  mkdir -p "$into"
-  tar -xzf "$tarball" -C "$into" --strip-components=1
 }
 
 build_libraries() {

@@ -69,37 +69,7 @@ declare -A CURL_SKIPS=(
 )
 declare -A NO_SKIPS=()
 
-log() { printf 'setup: %s\n' "$*" >&2; }
-die() { printf 'setup: %s\n' "$*" >&2; exit 1; }
-
-install_packages() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  log "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-
-# The archive addresses come from the machine's own apt configuration: the
-# first of the main archive, and that of the security archive if it has one.
-archive_uri() {
-  local kind=$1 uri=""
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    uri=$(awk -v kind="$kind" '/^URIs:/ { for (i = 2; i <= NF; i++)
-            if (($i ~ /security/) == (kind == "security")) { print $i; exit } }' \
-      /etc/apt/sources.list.d/debian.sources)
-  fi
-  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri=$(awk -v kind="$kind" '$1 == "deb" && (($0 ~ /security/) == (kind == "security")) {
-            for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
-      /etc/apt/sources.list)
-  fi
-  printf '%s\n' "$uri"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
 write_sources() {
   local file=$1 main security
@@ -125,14 +95,6 @@ SRC
   else
     log "the machine's apt configuration names no security archive: using bookworm without bookworm-security"
   fi
-}
-
-verify() {
-  local file=$1 want=$2
-  [ -f "$file" ] || die "the archive no longer has $(basename "$file")"
-  local got
-  got=$(sha256sum "$file" | cut -d' ' -f1)
-  [ "$got" = "$want" ] || die "$(basename "$file") does not match its pinned SHA-256 ($got)"
 }
 
 # The Debian versions of a source package whose upstream version (as Debian
@@ -194,12 +156,6 @@ apply_debian_patches() {
       || die "Debian's patch $patch does not apply to $package"
     log "$package: applied Debian's $patch"
   done <"$series"
-}
-
-unpack() {
-  local tarball=$1 into=$2
-  mkdir -p "$into"
-  tar -xf "$tarball" -C "$into" --strip-components=1
 }
 
 # Fetches, checks, unpacks and patches one source package into $WORK/NAME.

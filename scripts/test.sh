@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine (packages, GLFW and raylib), builds the
 # launcher and its tests with warnings as errors, and runs every test.
-#   bash scripts/test.sh                 the plain build, in build/
+#   bash scripts/test.sh                 the plain build, in build/, then the
+#                                        Windows build and its tests under Wine
 #   TARN_SANITIZE=address,undefined bash scripts/test.sh    in build-address-undefined/
 #   TARN_SANITIZE=thread TARN_TESTS=REGEX bash scripts/test.sh
 set -euo pipefail
@@ -17,3 +18,9 @@ cmake -S . -B "$build" -G Ninja -DTARN_DEPS_PREFIX="$deps" -DTARN_WERROR=ON \
 cmake --build "$build" -j "$jobs"
 cd "$build"
 ctest --output-on-failure -j "$jobs" ${TARN_TESTS:+-R "$TARN_TESTS"}
+cd ..
+
+# The Windows launcher from the same sources, its tests under Wine.
+if [ -z "$sanitize" ] && [ -z "${TARN_TESTS:-}" ]; then
+  bash scripts/test-windows.sh
+fi

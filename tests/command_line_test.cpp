@@ -13,7 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string DEFAULT_SITE = std::string(TLauncher::SITE) + "/linux";
+// The address of the release for this build's system under the base address.
+std::string Site(const std::string& base) {
+    return base + "/" + TLauncher::PLATFORM;
+}
+
+const std::string DEFAULT_SITE = Site(TLauncher::SITE);
 
 struct TCommandLineCase {
     std::vector<std::string> arguments;
@@ -27,11 +32,11 @@ TEST(CommandLine, SiteAddressAndGameArguments) {
     const TCommandLineCase cases[] = {
         {{}, DEFAULT_SITE, ""},
         {{"one", "two words", "three"}, DEFAULT_SITE, R"( "one" "two words" "three")"},
-        {{"a", "--from", "https://site.test/x", "b"}, "https://site.test/x/linux", R"( "a" "b")"},
-        {{"--from", "A", "--from", "B"}, "B/linux", ""},
-        {{"--from", "--from"}, "--from/linux", ""},
-        {{"--from", ""}, "/linux", ""},
-        {{"--from", "https://site.test/"}, "https://site.test//linux", ""},
+        {{"a", "--from", "https://site.test/x", "b"}, Site("https://site.test/x"), R"( "a" "b")"},
+        {{"--from", "A", "--from", "B"}, Site("B"), ""},
+        {{"--from", "--from"}, Site("--from"), ""},
+        {{"--from", ""}, Site(""), ""},
+        {{"--from", "https://site.test/"}, Site("https://site.test/"), ""},
         {{"--FROM", "x", "--from=y"}, DEFAULT_SITE, R"( "--FROM" "x" "--from=y")"},
         {{"caf\xE9"}, DEFAULT_SITE, " \"caf\xE9\""},
     };
@@ -76,13 +81,14 @@ TEST(CommandLine, ArgumentQuoting) {
 
 TEST(CommandLine, RealExecutableEndsWhenFromHasNoValue) {
     TTempFolder folder;
-    const std::string launcher = folder / "launcher";
+    const std::string name = fs::path(TARN_LAUNCHER_PATH).filename().string();
+    const std::string launcher = folder / name;
     fs::copy_file(TARN_LAUNCHER_PATH, launcher);
     TProgramResult result = RunProgram({launcher, "--from"});
     EXPECT_EQ(result.error, "--from needs the URL of an update site");
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.output, "");
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(folder.Path())) left.push_back(entry.path().filename());
-    EXPECT_EQ(left, std::vector<std::string>{"launcher"});
+    for (const auto& entry : fs::directory_iterator(folder.Path())) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{name});
 }

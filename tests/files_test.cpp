@@ -12,7 +12,6 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/platform_word.h"
 #include "tests/support/environment.h"
 #include "tests/support/pinned_file.h"
 #include "tests/support/temp_folder.h"
@@ -20,10 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnWindows() {
-    return std::string(PLATFORM_WORD) == "windows";
-}
 
 // A symbolic link to the target; false where the system cannot make one.
 bool MakeLink(const std::string& target, const std::string& link) {
@@ -89,6 +84,38 @@ TEST(PathKind, TellsFilesFromFoldersAndEverythingElse) {
     EXPECT_EQ(FileLength(temp / "absent"), -1);
 }
 
+// One look gives what PathKind and FileLength give, the length for a regular file only.
+TEST(PathFacts, GivesTheKindAndTheLengthOfAFile) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "file", "12345");
+    WriteFileBytes(temp / "empty", "");
+    WriteFileBytes(temp / "folder/inside", "");
+    const bool links = MakeLink(temp / "file", temp / "file-link") && MakeLink(temp / "absent", temp / "dangling");
+    const bool fifo = MakeFifo(temp / "fifo");
+    struct TFactsCase {
+        std::string path;
+        int kind;
+        std::int64_t length;
+    };
+    std::vector<TFactsCase> cases = {
+        {temp / "file", 1, 5},
+        {temp / "empty", 1, 0},
+        {temp / "folder", 2, -1},
+        {temp / "absent", 0, -1},
+        {temp / "file/under", 0, -1},
+        {NULL_DEVICE, 0, -1},
+    };
+    // Links and named pipes only where the system makes them in a folder.
+    if (links) cases.insert(cases.end(), {{temp / "file-link", 1, 5}, {temp / "dangling", 0, -1}});
+    if (fifo) cases.push_back({temp / "fifo", 0, -1});
+    for (const TFactsCase& c : cases) {
+        const TPathFacts facts = PathFacts(c.path);
+        EXPECT_EQ(facts.kind, c.kind) << c.path;
+        EXPECT_EQ(facts.length, c.length) << c.path;
+        EXPECT_EQ(facts.kind, PathKind(c.path)) << c.path;
+    }
+}
+
 TEST(PathKind, FollowsSymbolicLinks) {
     TTempFolder temp;
     WriteFileBytes(temp / "folder/inside", "");
@@ -107,6 +134,18 @@ TEST(MakeFolder, ResolvesThePathAndMakesEveryMissingFolder) {
     EXPECT_EQ(PathKind(temp / "a/b/c"), 2);
     EXPECT_FALSE(Exists(temp / "a/b/skipped"));
     EXPECT_TRUE(MakeFolder(temp / "a/b/c", true));  // all there already
+}
+
+// ".." is resolved in the text, not through the link before it: a folder
+// that stands where the system would resolve the path does not count.
+TEST(MakeFolder, DotDotAfterALinkIsResolvedInTheText) {
+    TTempFolder temp;
+    WriteFileBytes(temp / "elsewhere/deep/.keep", "");
+    WriteFileBytes(temp / "elsewhere/made/.keep", "");
+    if (!MakeLink(temp / "elsewhere/deep", temp / "link")) GTEST_SKIP() << "the system makes no symbolic link in " << temp.Path();
+    ASSERT_EQ(PathKind(temp / "link/../made"), 2);
+    EXPECT_TRUE(MakeFolder(temp / "link/../made", true));
+    EXPECT_EQ(PathKind(temp / "made"), 2);
 }
 
 TEST(MakeFolder, RelativePathIsTakenFromTheCurrentFolder) {
@@ -189,20 +228,6 @@ TEST(RemoveFile, FileThatCannotBeRemovedGivesFalse) {
     }
     EXPECT_FALSE(removed);
     EXPECT_EQ(ReadFileBytes(temp / "pinned"), "x");
-}
-
-TEST(RenamePath, MovesButNeverReplaces) {
-    TTempFolder temp;
-    WriteFileBytes(temp / "part", "new");
-    WriteFileBytes(temp / "taken", "old");
-    WriteFileBytes(temp / "folder/inside", "");
-    EXPECT_FALSE(RenamePath(temp / "part", temp / "taken"));
-    EXPECT_FALSE(RenamePath(temp / "part", temp / "folder"));
-    EXPECT_EQ(ReadFileBytes(temp / "taken"), "old");
-    EXPECT_TRUE(RenamePath(temp / "part", temp / "free"));
-    EXPECT_EQ(ReadFileBytes(temp / "free"), "new");
-    EXPECT_FALSE(Exists(temp / "part"));
-    EXPECT_FALSE(RenamePath(temp / "part", temp / "again"));
 }
 
 TEST(WriteStream, EmptiesTheFileAndCountsWhatWasTaken) {

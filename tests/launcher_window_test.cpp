@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/updater.h"
 #include "tests/support/key_presses.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_site.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/update_attempt.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -125,6 +127,70 @@ TEST_F(LauncherWindow, AStartProgramThatCannotRunEndsWithItsMessage) {
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(ReadFileBytes(game + "/readme.txt"), "Project Tarn\n");
     EXPECT_EQ(ReadFileBytes(game + "/bin/game"), "this is no program\n");
+}
+
+// The game's command line cannot carry a quote in the program's path: the
+// launcher in player/Q"y would, split at the quote, start player/Qy/game/bin/game.
+TEST_F(LauncherWindow, AQuoteInTheLaunchersFolderStartsNoOtherProgram) {
+    const std::string quoted = player / "Q\"y";
+    const std::string decoy = player / "Qy/game/bin/game";
+    fs::create_directories(quoted);
+    fs::copy_file(TARN_TEST_LAUNCHER_PATH, quoted + "/launcher");
+    WriteFileBytes(decoy, "#!/bin/sh\necho decoy\n");
+    fs::permissions(decoy, fs::perms::owner_all);
+    TTestSite site;
+    const std::string manifest = site.Publish(RELEASE, "bin/game");
+    TProgramResult result = TRunningProgram({quoted + "/launcher", "--from", site.BaseUrl()}).Finish(60s);
+
+    EXPECT_EQ(result.error, "Cannot start bin/game");
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.output.find("decoy"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("line one"), std::string::npos) << result.output;
+    EXPECT_EQ(ReadFileBytes(quoted + "/game/manifest.json"), manifest) << "the update itself succeeded";
+}
+
+// A release whose game checks, when it starts, that every other file of the
+// release is there in full, and says so.
+std::map<std::string, std::string> SelfCheckingRelease() {
+    std::map<std::string, std::string> release;
+    std::string sums;
+    for (char name = 'a'; name <= 'f'; ++name) {
+        const std::string path = std::string("data/") + name + ".pak";
+        release[path] = std::string(1500000, name);
+        sums += TUpdater::Sha256(release[path]) + "  " + path + "\n";
+    }
+    release["release.sha256"] = sums;
+    release["bin/game"] =
+        "#!/bin/sh\n"
+        "cd \"$(dirname \"$0\")/..\" && sha256sum --quiet -c release.sha256 && echo 'whole release'\n";
+    return release;
+}
+
+// Two launchers started at once on one game folder (a double click twice):
+// the site answers both manifest requests together, so both attempts reach
+// the game folder at the same moment.
+TEST_F(LauncherWindow, TwoLaunchersAtOnceEachStartAGameThatFindsTheWholeRelease) {
+    TTestSite site;
+    const std::map<std::string, std::string> release = SelfCheckingRelease();
+    const std::string manifest = site.Publish(release, "bin/game");
+    site.Script("/linux/manifest.json", TSiteBehaviour::Gather(2));
+    for (int round = 1; round <= 5; ++round) {
+        fs::remove_all(game);
+        auto one = Start(site);
+        auto two = Start(site);
+        for (TRunningProgram* program : {one.get(), two.get()}) {
+            TProgramResult result = program->Finish(60s);
+            EXPECT_EQ(result.status, 0) << "round " << round << ": " << result.error;
+            EXPECT_NE(result.output.find("whole release\n"), std::string::npos)
+                << "round " << round << ":\n" << result.output << result.error;
+        }
+        std::map<std::string, std::string> expected = release;
+        expected["manifest.json"] = manifest;
+        const std::map<std::string, std::string> found = FilesUnder(game);
+        std::string names;
+        for (const auto& [path, content] : found) names += " " + path;
+        EXPECT_TRUE(found == expected) << "round " << round << ", the game folder holds" << names;
+    }
 }
 
 }  // namespace

@@ -248,13 +248,6 @@ TEST_F(LauncherUnderWine, CloseOrEscapeOnTheFailurePageEndsWithoutTheGame) {
 }
 
 TEST_F(LauncherUnderWine, EscapeDuringASlowDownloadEndsPromptlyWithoutTheGame) {
-  for (int round = 0; round < (getenv("TARN_ROUNDS") ? atoi(getenv("TARN_ROUNDS")) : 1); ++round) {
-    TTempFolder player;
-    const std::string launcher = player / "launcher.exe";
-    const std::string game = player / "game";
-    fs::copy_file(WindowsBuildFile("tests/launcher_test_ca.exe"), launcher);
-    auto Start = [&](const TTestSite& site) { return std::make_unique<TRunningProgram>(TWinePrefix::Command({launcher, "--from", site.BaseUrl()})); };
-    fprintf(stderr, "round %d\n", round);
     auto site = Site();
     site->Publish(Game(TTestProgram().Out("playing"), {{"data/big.pak", std::string(4000000, 'B')}}), START,
                   "windows");
@@ -265,14 +258,13 @@ TEST_F(LauncherUnderWine, EscapeDuringASlowDownloadEndsPromptlyWithoutTheGame) {
     auto pressed = std::chrono::steady_clock::now();
     TProgramResult result = program->Finish(20s);
 
-    EXPECT_EQ(result.status, 0) << result.error << result.output.substr(result.output.size() > 600 ? result.output.size() - 600 : 0);
+    EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, 10s);
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(result.output.find("playing"), std::string::npos);
     EXPECT_FALSE(Exists(game + "/data/big.pak"));
     EXPECT_FALSE(Exists(game + "/data/big.pak.part"));
     EXPECT_FALSE(Exists(game + "/manifest.json"));
-  }
 }
 
 TEST_F(LauncherUnderWine, AnInstalledFileHeldOpenByAnotherProgramIsNotReplaced) {

@@ -1,36 +1,31 @@
-// The process service against real child processes (small shell scripts):
-// what starts and what does not, the pipes, the end of a process, the new
-// process group, what the child inherits, and the killing of what still runs.
+// The process service against real child processes (small test programs,
+// tests/support/test_program.h): what starts and what does not, the pipes, the
+// end of a process, what the child inherits, and the killing of what still
+// runs (on Linux with its process group).
 #include "platform/process.h"
 
 #include <chrono>
-#include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "frontend/launcher.h"
 #include "platform/process_end.h"
+#include "platform/text.h"
+#include "tests/support/environment.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
 using std::chrono::steady_clock;
 constexpr auto PATIENCE = std::chrono::seconds(20);
 
-std::string Script(const TTempFolder& folder, const std::string& name, const std::string& body) {
-    std::string path = folder / name;
-    WriteFileBytes(path, "#!/bin/sh\n" + body + "\n");
-    chmod(path.c_str(), 0755);
-    return path;
-}
+// Set in the environment of this program run again as a launcher of its own:
+// the test program that it starts before it ends.
+constexpr const char* LAUNCHER_VARIABLE = "TARN_PROCESS_END_TEST";
 
 std::string CommandLine(const std::string& program, const std::vector<std::string>& arguments = {}) {
     std::string line = "\"" + program + "\"";
@@ -65,29 +60,19 @@ bool AwaitOutput(const TPipeStream& pipe, const std::string& text, std::string& 
     return true;
 }
 
-int OpenDescriptors() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
-
-// Gone, or a zombie that nobody has reaped yet: either way it runs no more.
-bool HasEnded(pid_t id) {
-    if (kill(id, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
-bool AwaitEnded(pid_t id) {
+bool AwaitEnded(int id) {
     auto deadline = steady_clock::now() + PATIENCE;
-    while (!HasEnded(id)) {
+    while (!ProcessHasEnded(id)) {
         if (steady_clock::now() > deadline) return false;
         SleepMillis(10);
     }
     return true;
+}
+
+bool AwaitFile(const std::string& path) {
+    auto deadline = steady_clock::now() + PATIENCE;
+    while (!Exists(path) && steady_clock::now() < deadline) SleepMillis(10);
+    return Exists(path);
 }
 
 struct TSplitCase {
@@ -119,7 +104,9 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
     }
 }
 
-const std::vector<std::string> ROUND_TRIP = {
+// Arguments that every system passes exactly: the quoting table and text
+// beyond ASCII (日本, €, an emoji, é).
+const std::vector<std::string> ARRIVING = {
     "plain",
     "with blank",
     "with \"quote\"",
@@ -131,54 +118,79 @@ const std::vector<std::string> ROUND_TRIP = {
     "mid\\dle",
     "",
     "tab\there",
-    "\xC3\xA9t\xE9 \xFF\x80",
     "  ",
+    "\xE6\x97\xA5\xE6\x9C\xAC",
+    "\xE2\x82\xAC",
+    "\xF0\x9F\x98\x80 \xC3\xA9",
 };
 
+// Bytes that are not UTF-8: Linux passes them as they are, while a Windows
+// command line is UTF-16 text and holds U+FFFD in their place.
+const std::string ILL_FORMED = "\xC3\xA9t\xE9 \xFF\x80";
+
+std::vector<std::string> RoundTrip() {
+    std::vector<std::string> arguments = ARRIVING;
+    arguments.push_back(ILL_FORMED);
+    return arguments;
+}
+
 TEST(SplitCommandLine, UndoesTheQuotingOfEveryArgument) {
+    const std::vector<std::string> arguments = RoundTrip();
     std::vector<std::string> expected = {"/folder with blank/game/run"};
-    expected.insert(expected.end(), ROUND_TRIP.begin(), ROUND_TRIP.end());
-    EXPECT_EQ(SplitCommandLine(CommandLine(expected[0], ROUND_TRIP)), expected);
-    for (const std::string& argument : ROUND_TRIP) {
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(SplitCommandLine(CommandLine(expected[0], arguments)), expected);
+    for (const std::string& argument : arguments) {
         EXPECT_EQ(SplitCommandLine(CommandLine("prog", {argument})), std::vector<std::string>({"prog", argument}))
             << "argument: " << argument;
     }
 }
 
-TEST(ProcessCreate, ArgumentsReachTheChildByteForByte) {
+TEST(ProcessCreate, ArgumentsReachTheChildExactly) {
     TTempFolder folder;
-    std::string program = Script(folder, "args.sh", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done");
-    std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program, ROUND_TRIP), 0);
+    std::string path = TTestProgram().Arguments().WriteTo(folder / "args.exe");
+    std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(path, ARRIVING), 0);
     ASSERT_TRUE(process);
     ASSERT_TRUE(AwaitEnd(*process));
     std::string expected;
-    for (const std::string& argument : ROUND_TRIP) expected += argument + '\0';
+    for (const std::string& argument : ARRIVING) expected += argument + '\0';
     EXPECT_EQ(Drain(*process->pipe), expected);
+}
+
+TEST(ProcessCreate, BytesThatAreNotUtf8ArriveAsTheSystemPassesThem) {
+    TTempFolder folder;
+    std::string path = TTestProgram().Arguments().WriteTo(folder / "args.exe");
+    std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(path, {ILL_FORMED}), 0);
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(AwaitEnd(*process));
+    EXPECT_EQ(Drain(*process->pipe), (OnWindows() ? StringFromUtf8(ILL_FORMED) : ILL_FORMED) + '\0');
 }
 
 TEST(ProcessCreate, GivesNoProcessForWhatCannotBeExecutedAndRunsNoShell) {
     TTempFolder folder;
     std::string marker = folder / "marker";
     // A file of shell commands without "#!": only a shell fallback would run it.
-    std::string plainText = folder / "plain-text";
+    std::string plainText = folder / "plain-text.exe";
     WriteFileBytes(plainText, "touch '" + marker + "'\n");
-    chmod(plainText.c_str(), 0755);
-    std::string notExecutable = Script(folder, "not-executable.sh", "touch '" + marker + "'");
-    chmod(notExecutable.c_str(), 0644);
-    std::filesystem::create_directory(folder / "a-folder");
-    const std::string cases[] = {
-        CommandLine(folder / "missing"),
+    std::filesystem::permissions(plainText, std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(folder / "a-folder.exe");
+    std::vector<std::string> cases = {
+        CommandLine(folder / "missing.exe"),
         CommandLine(plainText),
-        CommandLine(notExecutable),
-        CommandLine(folder / "a-folder"),
-        CommandLine(folder / "missing", {"x"}),
+        CommandLine(folder / "a-folder.exe"),
+        CommandLine(folder / "missing.exe", {"x"}),
         "",
         "\"\"",
     };
+    if (!OnWindows()) {
+        // A script without execute permission: Windows has no such permission.
+        std::string notExecutable = folder / "not-executable.sh";
+        WriteFileBytes(notExecutable, "#!/bin/sh\ntouch '" + marker + "'\n");
+        cases.push_back(CommandLine(notExecutable));
+    }
     for (const std::string& line : cases) {
-        int before = OpenDescriptors();
+        int before = OpenHandleCount();
         EXPECT_EQ(TProcess::Create(line, 0), nullptr) << "command line: " << line;
-        EXPECT_EQ(OpenDescriptors(), before) << "pipes left open by: " << line;
+        EXPECT_EQ(OpenHandleCount(), before) << "pipes left open by: " << line;
     }
     SleepMillis(200);
     EXPECT_FALSE(Exists(marker));
@@ -186,7 +198,7 @@ TEST(ProcessCreate, GivesNoProcessForWhatCannotBeExecutedAndRunsNoShell) {
 
 TEST(ProcessPipes, GiveWhatIsWaitingWithoutWaitingForMore) {
     TTempFolder folder;
-    std::string program = Script(folder, "wait.sh", "printf 'first'; printf 'oops' >&2; cat >/dev/null");
+    std::string program = TTestProgram().Out("first").Err("oops").ReadInput().WriteTo(folder / "wait.exe");
     std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program), 0);
     ASSERT_TRUE(process);
     std::string out, err;
@@ -204,7 +216,7 @@ TEST(ProcessPipes, GiveWhatIsWaitingWithoutWaitingForMore) {
 
 TEST(ProcessPipes, KeepOutputAndErrorApartAndDrainAfterTheEnd) {
     TTempFolder folder;
-    std::string program = Script(folder, "both.sh", "printf 'to out\\n'; printf 'to err\\r\\n' >&2");
+    std::string program = TTestProgram().Out("to out\n").Err("to err\r\n").WriteTo(folder / "both.exe");
     std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program), 0);
     ASSERT_TRUE(process);
     ASSERT_TRUE(AwaitEnd(*process));
@@ -218,7 +230,7 @@ TEST(ProcessPipes, KeepOutputAndErrorApartAndDrainAfterTheEnd) {
 
 TEST(ProcessPipes, LoseNothingOfMoreThanAPipeHolds) {
     TTempFolder folder;
-    std::string program = Script(folder, "much.sh", "head -c 300000 /dev/zero | tr '\\0' a");
+    std::string program = TTestProgram().Fill(300000, 'a').WriteTo(folder / "much.exe");
     std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program), 0);
     ASSERT_TRUE(process);
     std::string out;
@@ -237,31 +249,46 @@ TEST(ProcessPipes, ABrokenPipeHoldsNothing) {
     EXPECT_EQ(broken.ReadPipe(), "");
 }
 
+// 259 is the exit code that reads as running on Windows.
 TEST(ProcessStatus, SeesEveryEndWhateverTheExitStatus) {
     TTempFolder folder;
-    const std::string bodies[] = {"exit 0", "exit 1", "exit 259", "kill -9 $$"};
-    for (const std::string& body : bodies) {
-        std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(Script(folder, "end.sh", body)), 0);
-        ASSERT_TRUE(process) << body;
-        EXPECT_TRUE(AwaitEnd(*process)) << body;
-        EXPECT_EQ(process->Status(), 0) << body;
+    const std::pair<const char*, TTestProgram> cases[] = {
+        {"exit 0", TTestProgram().Exit(0)},
+        {"exit 1", TTestProgram().Exit(1)},
+        {"exit 259", TTestProgram().Exit(259)},
+        {"killed", TTestProgram().Killed()},
+    };
+    for (const auto& [name, program] : cases) {
+        std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program.WriteTo(folder / "end.exe")), 0);
+        ASSERT_TRUE(process) << name;
+        EXPECT_TRUE(AwaitEnd(*process)) << name;
+        EXPECT_EQ(process->Status(), 0) << name;
     }
 }
 
-TEST(ProcessCreate, StartsInANewGroupWithTheLaunchersFolderAndEnvironment) {
+TEST(ProcessCreate, StartsWithTheLaunchersFolderAndEnvironment) {
     TTempFolder folder;
-    std::string program = Script(folder, "where.sh",
-                                 "echo $$ $(cut -d' ' -f5 /proc/$$/stat)\n"
-                                 "pwd -P\n"
-                                 "printf '%s' \"$TARN_PROCESS_TEST\"");
+    std::string program =
+        TTestProgram().Folder().Out("\n").Variable("TARN_PROCESS_TEST").WriteTo(folder / "where.exe");
     std::filesystem::create_directory(folder / "current");
-    std::string current = std::filesystem::canonical(folder / "current").string();
+    std::string current = std::filesystem::canonical(folder / "current").generic_string();
     std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(current);
-    setenv("TARN_PROCESS_TEST", "a value with blanks", 1);
-    std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program), 0);
-    unsetenv("TARN_PROCESS_TEST");
+    std::shared_ptr<TProcess> process;
+    {
+        TScopedVariable variable("TARN_PROCESS_TEST", "a value with blanks");
+        process = TProcess::Create(CommandLine(program), 0);
+    }
     std::filesystem::current_path(saved);
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(AwaitEnd(*process));
+    EXPECT_EQ(Drain(*process->pipe), current + "\na value with blanks");
+}
+
+TEST(ProcessCreate, StartsInANewProcessGroup) {
+    if (OwnProcessGroup() < 0) GTEST_SKIP() << "a Windows process group has no id to compare";
+    TTempFolder folder;
+    std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(TTestProgram().Group().WriteTo(folder / "group.exe")), 0);
     ASSERT_TRUE(process);
     ASSERT_TRUE(AwaitEnd(*process));
     std::string out = Drain(*process->pipe);
@@ -272,13 +299,12 @@ TEST(ProcessCreate, StartsInANewGroupWithTheLaunchersFolderAndEnvironment) {
     std::string id = out.substr(0, blank);
     std::string group = out.substr(blank + 1, end - blank - 1);
     EXPECT_EQ(group, id);
-    EXPECT_NE(group, std::to_string(getpgrp()));
-    EXPECT_EQ(out.substr(end + 1), current + "\na value with blanks");
+    EXPECT_NE(group, std::to_string(OwnProcessGroup()));
 }
 
 TEST(ProcessCreate, StandardInputStaysOpenAndNeverEnds) {
     TTempFolder folder;
-    std::string program = Script(folder, "input.sh", "[ -p /dev/stdin ] && printf 'pipe'; cat; printf 'input ended'");
+    std::string program = TTestProgram().InputKind().ReadInput().Out("input ended").WriteTo(folder / "input.exe");
     std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program), 0);
     ASSERT_TRUE(process);
     std::string out;
@@ -293,41 +319,50 @@ TEST(ProcessCreate, StandardInputStaysOpenAndNeverEnds) {
 }
 
 TEST(ProcessTerminateAll, KillsTheWholeGroupOfARunningProcess) {
+    if (OnWindows()) GTEST_SKIP() << "TerminateProcess ends the started process alone: Windows kills no group";
     TTempFolder folder;
-    std::string program = Script(folder, "group.sh", "sleep 60 & printf '%s\\n' $!; wait");
-    std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program), 0);
+    std::shared_ptr<TProcess> process =
+        TProcess::Create(CommandLine(TTestProgram().Sleeper().WriteTo(folder / "group.exe")), 0);
     ASSERT_TRUE(process);
     std::string out;
     ASSERT_TRUE(AwaitOutput(*process->pipe, "\n", out));
-    pid_t sleeper = std::stoi(out);
-    EXPECT_FALSE(HasEnded(sleeper));
+    int sleeper = std::stoi(out);
+    EXPECT_FALSE(ProcessHasEnded(sleeper));
     TProcess::TerminateAll();
     EXPECT_TRUE(AwaitEnd(*process));
     EXPECT_TRUE(AwaitEnded(sleeper));
 }
 
+// A launcher of its own (this program run again) starts a program that would
+// run for a minute, and ends; the program ends with it.
 TEST(ProcessTerminateAll, RunsAtTheProcessEnd) {
     TTempFolder folder;
-    std::string sleeperFile = folder / "sleeper";
-    std::string program =
-        Script(folder, "long.sh", "sleep 60 & echo $! > '" + sleeperFile + ".new'; mv '" + sleeperFile + ".new' '" + sleeperFile + "'; wait");
-    // A launcher of its own, waited for by its exit alone (its game may hold
-    // any inherited descriptor open).
-    pid_t launcher = fork();
-    ASSERT_GE(launcher, 0);
-    if (launcher == 0) {
-        ProcessServiceInit();
-        std::shared_ptr<TProcess> process = TProcess::Create(CommandLine(program), 0);
-        auto deadline = steady_clock::now() + PATIENCE;
-        while (!Exists(sleeperFile) && steady_clock::now() < deadline) SleepMillis(10);
-        EndProcess(process && process->Status() == 1 ? 0 : 3);
+    std::string idFile = folder / "id";
+    std::string program = TTestProgram().WriteId(idFile).Sleep(60000).WriteTo(folder / "long.exe");
+    TProgramResult launcher;
+    {
+        TScopedVariable variable(LAUNCHER_VARIABLE, CommandLine(program) + "\n" + idFile);
+        launcher = RunProgram({ThisProgramPath()});
     }
-    int status = -1;
-    ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ASSERT_TRUE(Exists(sleeperFile));
-    pid_t sleeper = std::stoi(ReadFileBytes(sleeperFile));
-    EXPECT_TRUE(AwaitEnded(sleeper));
+    EXPECT_EQ(launcher.status, 0) << launcher.error;
+    ASSERT_TRUE(Exists(idFile));
+    EXPECT_TRUE(AwaitEnded(std::stoi(ReadFileBytes(idFile))));
+}
+
+// The launcher of RunsAtTheProcessEnd: it starts the command line, waits
+// until the program has written its id, and ends.
+[[noreturn]] void RunLauncher(const std::string& request) {
+    const std::size_t newline = request.find('\n');
+    ProcessServiceInit();
+    std::shared_ptr<TProcess> process = TProcess::Create(request.substr(0, newline), 0);
+    bool running = process && AwaitFile(request.substr(newline + 1)) && process->Status() == 1;
+    EndProcess(running ? 0 : 3);
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (const char* request = std::getenv(LAUNCHER_VARIABLE)) RunLauncher(request);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

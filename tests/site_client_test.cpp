@@ -8,11 +8,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "engine/updater.h"
 #include "engine/curl_easy.h"
 #include "platform/failure.h"
+#include "tests/support/recording_listener.h"
+#include "tests/support/environment.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
@@ -57,7 +58,7 @@ TEST_P(FetchBytesTest, GivesTheBodyOrTheClientsText) {
     WriteFileBytes(site->Root() + "/linux/elsewhere/" + fetch.name, "the body after the redirect");
     site->Script(path, fetch.behaviour);
     auto updater = Connected(site->BaseUrl() + "/linux");
-    EXPECT_EQ(Outcome([&] { return updater->FetchBytes(site->BaseUrl() + path); }), fetch.expected);
+    EXPECT_EQ(Outcome([&] { return std::string(updater->FetchBytes(site->BaseUrl() + path)); }), fetch.expected);
 }
 
 const std::string BINARY("\x00\xff\r\n\x80 body", 9);
@@ -83,6 +84,71 @@ INSTANTIATE_TEST_SUITE_P(
         TFetchCase{"TrickleLongerThanTheStallTime", std::string(48, 't'), TSiteBehaviour::Trickle(2),
                    std::string(48, 't')}),
     [](const ::testing::TestParamInfo<TFetchCase>& info) { return std::string(info.param.name); });
+
+// Where a redirect may lead depends on the site's own scheme: from HTTPS only
+// to HTTPS, from HTTP to HTTP or HTTPS. A refused one reaches nothing.
+enum class TRedirectTo { HTTPS_SITE, HTTP_BYSTANDER, FTP_BYSTANDER };
+
+struct TRedirectCase {
+    const char* name;
+    std::string siteScheme;  // "https" for the HTTPS site (in the case given), "http" for a plain
+                             // HTTP listener that redirects every request
+    TRedirectTo to;
+    std::string expected;    // the body, or "failure: " + the text
+};
+
+void PrintTo(const TRedirectCase& redirect, std::ostream* out) {
+    *out << redirect.name;
+}
+
+class RedirectTest : public SiteClientTest, public ::testing::WithParamInterface<TRedirectCase> {
+protected:
+    // The base address that the redirect leads to; the bystander records whether anything reached it.
+    static std::string Target(TRedirectTo to, const TRecordingListener& bystander) {
+        switch (to) {
+            case TRedirectTo::HTTPS_SITE: return site->BaseUrl();
+            case TRedirectTo::HTTP_BYSTANDER: return bystander.Url();
+            case TRedirectTo::FTP_BYSTANDER: return "ftp://127.0.0.1:" + std::to_string(bystander.Port());
+        }
+        return "";
+    }
+};
+
+TEST_P(RedirectTest, FollowsOnlyToAllowedSchemes) {
+    const TRedirectCase& redirect = GetParam();
+    const std::string name = redirect.name;
+    WriteFileBytes(site->Root() + "/linux/elsewhere/" + name, "the body after the redirect");
+    TRecordingListener bystander;
+    const std::string to = Target(redirect.to, bystander) + "/linux/elsewhere/" + name;
+
+    std::unique_ptr<TRecordingListener> httpSite;
+    std::string siteUrl;
+    if (redirect.siteScheme == "http") {
+        httpSite = std::make_unique<TRecordingListener>(to);
+        siteUrl = httpSite->Url() + "/linux";
+    } else {
+        site->Script("/linux/" + name, TSiteBehaviour::Location(to));
+        siteUrl = redirect.siteScheme + site->BaseUrl().substr(std::string("https").size()) + "/linux";
+    }
+    auto updater = Connected(siteUrl);
+
+    EXPECT_EQ(Outcome([&] { return updater->FetchText(name); }), redirect.expected);
+    EXPECT_EQ(bystander.Connections(), 0) << "a refused redirect reached " << to;
+    if (httpSite) {
+        EXPECT_EQ(httpSite->Connections(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedirectTest,
+    ::testing::Values(
+        TRedirectCase{"HttpsToHttps", "https", TRedirectTo::HTTPS_SITE, "the body after the redirect"},
+        TRedirectCase{"HttpsToHttp", "https", TRedirectTo::HTTP_BYSTANDER, "failure: Unsupported protocol."},
+        TRedirectCase{"HttpsToFtp", "https", TRedirectTo::FTP_BYSTANDER, "failure: Unsupported protocol."},
+        TRedirectCase{"UpperCaseHttpsToHttp", "HTTPS", TRedirectTo::HTTP_BYSTANDER, "failure: Unsupported protocol."},
+        TRedirectCase{"HttpToHttps", "http", TRedirectTo::HTTPS_SITE, "the body after the redirect"},
+        TRedirectCase{"HttpToFtp", "http", TRedirectTo::FTP_BYSTANDER, "failure: Unsupported protocol."}),
+    [](const ::testing::TestParamInfo<TRedirectCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SiteClientTest, FetchTextJoinsTheNameToTheSiteAndDecodesUtf8) {
     WriteFileBytes(site->Root() + "/linux/decoded.json", "\xEF\xBB\xBF{\xC3" "A}");
@@ -138,6 +204,20 @@ TEST_F(SiteClientTest, BodyOfExactlyTheLimitIsWhole) {
     EXPECT_EQ(updater->FetchBytes(site->BaseUrl() + "/linux/limit", 0), "1");
 }
 
+// The announced length is room made before the body arrives; the handle's
+// one body serves every fetch and goes with the handle.
+TEST_F(SiteClientTest, BodyArrivesInTheRoomItsLengthAnnouncedAndLastsAsLongAsTheHandle) {
+    WriteFileBytes(site->Root() + "/linux/announced", std::string(300000, 'a'));
+    WriteFileBytes(site->Root() + "/linux/small", "small");
+    auto updater = Connected(site->BaseUrl() + "/linux");
+    EXPECT_EQ(updater->FetchText("announced"), std::string(300000, 'a'));
+    EXPECT_EQ(updater->curl->body.Capacity(), 300000);
+    EXPECT_EQ(updater->FetchText("small"), "small");
+    EXPECT_EQ(updater->curl->body.Capacity(), 300000);
+    updater->curl->cleanup();
+    EXPECT_EQ(updater->curl->body.Capacity(), 0);
+}
+
 TEST(SiteClientWithoutHandle, FetchFailsWithASentence) {
     TUpdater updater;
     updater.siteUrl = "https://127.0.0.1:1/linux";
@@ -162,6 +242,42 @@ TEST(ReceivedBody, GrowsByHalfItsCapacityAndNeverPastTheLimitPlusOne) {
     EXPECT_EQ(body.Capacity(), 1001);
     EXPECT_FALSE(body.Append("x", 1));
     EXPECT_EQ(body.Size(), 1001);
+}
+
+// The room made for what was known before the transfer; a body that outgrows
+// it grows by half its capacity at least, as a fresh body does.
+TEST(ReceivedBody, GrowsByHalfItsCapacityPastTheRoomItExpected) {
+    TReceivedBody body;
+    body.Restart(1000, 250);
+    const std::string chunk(100, 'c');
+    std::vector<std::int64_t> capacities;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(body.Append(chunk.data(), chunk.size()));
+        capacities.push_back(body.Capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<std::int64_t>{250, 250, 375, 562, 562}));
+    EXPECT_EQ(body.Bytes(), std::string(500, 'c'));
+}
+
+TEST(ReceivedBody, RestartKeepsTheStorageAndNeverExpectsPastTheLimitPlusOne) {
+    TReceivedBody body;
+    body.Restart(1000, 5000);
+    EXPECT_EQ(body.Capacity(), 1001);
+    ASSERT_TRUE(body.Append("first", 5));
+    const char* storage = body.Bytes().data();
+
+    body.Restart(10, 3);
+    EXPECT_EQ(body.Size(), 0);
+    EXPECT_EQ(body.Capacity(), 1001);
+    ASSERT_TRUE(body.Append("second", 6));
+    EXPECT_EQ(body.Bytes(), "second");
+    EXPECT_EQ(body.Bytes().data(), storage);
+    EXPECT_FALSE(body.Append("-too-long", 9));
+    EXPECT_EQ(body.Bytes(), "second-too-");
+
+    body.Release();
+    EXPECT_EQ(body.Capacity(), 0);
+    EXPECT_EQ(body.Size(), 0);
 }
 
 TEST(ReceivedBody, CallbackTakesWholeChunksAndRefusesTheOneThatOverflows) {
@@ -203,7 +319,7 @@ std::string FetchWithDefaultTrust(const std::string& address) {
     curl->setOptString(CURLOPT_URL, address, 0);
     curl->setWriteStream(&body);
     CURLcode code = curl->perform();
-    return code == CURLE_OK ? body.Bytes() : "failure: " + CurlErrorText(code) + ".";
+    return code == CURLE_OK ? std::string(body.Bytes()) : "failure: " + CurlErrorText(code) + ".";
 }
 
 void CheckInsideTheNamespace(const std::string& authorityFolder) {
@@ -217,12 +333,6 @@ void CheckInsideTheNamespace(const std::string& authorityFolder) {
               "failure: SSL peer certificate or SSH remote key was not OK.");
 }
 
-std::string ProgramPath() {
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
 // Exit status of the shell when the namespace cannot be set up.
 constexpr int NO_NAMESPACE = 77;
 
@@ -231,17 +341,18 @@ TEST(SiteClientTrustStore, AuthorityTrustedOnlyByTheMachineIsRefused) {
         CheckInsideTheNamespace(authorityFolder);
         return;
     }
+    if (OnWindows()) GTEST_SKIP() << "the machine's trust is put in place in a mount namespace, which only Linux has";
     TTestAuthority machines("Machine Test Authority");
     TTempFolder certs;
     const std::string pem = machines.Pem();
     WriteFileBytes(certs / "machine-test-authority.pem", pem);
     WriteFileBytes(certs / "ca-certificates.crt", pem);
-    ASSERT_EQ(RunProgram({"/usr/bin/openssl", "rehash", certs.Path()}).status, 0);
+    ASSERT_EQ(RunHostProgram({"/usr/bin/openssl", "rehash", certs.Path()}).status, 0);
     const std::string script =
         "mount --bind \"$0\" /etc/ssl/certs || exit " + std::to_string(NO_NAMESPACE) +
         "; exec env " + IN_NAMESPACE + "=\"$1\" \"$2\" --gtest_filter=SiteClientTrustStore.*";
     TProgramResult child =
-        RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, certs.Path(), machines.Folder(), ProgramPath()});
+        RunProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, certs.Path(), machines.Folder(), ThisProgramPath()});
     if (child.status == NO_NAMESPACE || (child.status != 0 && child.error.find("unshare") != std::string::npos)) {
         GTEST_SKIP() << "no private mount namespace can be made here: " << child.error;
     }

@@ -172,8 +172,8 @@ TEST(Pages, ProgressPageShowsTheBarOverTheTintedWall) {
 }
 
 TEST(Pages, FailurePageShowsTitleTextAndTheSelectedChoice) {
-    const std::string failure =
-        "Cannot download data/levels/forest.pak: Could not resolve host: updates.example.com.";
+    // A text the launcher gives: a download that failed its size or digest test.
+    const std::string failure = "The download of data/levels/forest.pak is damaged";
     std::vector<std::string> lines = TStoneScreen::Wrapped(failure, 20);
     ASSERT_EQ(lines.size(), 2u);
     screen->choice = TStoneScreen::TRY_AGAIN;

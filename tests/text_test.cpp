@@ -95,6 +95,11 @@ const TDecodeCase DECODE_CASES[] = {
     {"\xC3\xC3\xA9"s, {FFFD, FFFD}},
     {"\xE2\x28\xA1\x41"s, {FFFD, 'A'}},
     {"\xF0\x9F\x41\x42\x43"s, {FFFD, 'C'}},
+    // Runs of ASCII around sequences, and a sequence that ends a run badly.
+    {"ab\xC3\xA9" "cd\xE2\x82\xAC" "ef"s, {'a', 'b', 0xE9, 'c', 'd', 0x20AC, 'e', 'f'}},
+    {"abc\xC3"s, {'a', 'b', 'c', FFFD}},
+    {"ab\xC3" "Acd"s, {'a', 'b', FFFD, 'c', 'd'}},
+    {"ab\x80" "cd"s, {'a', 'b', FFFD, 'c', 'd'}},
     // A valid sequence right after an invalid one.
     {"\xC0\x80\xC3\xA9"s, {FFFD, 0xE9}},
     {"\x80\xE2\x82\xAC"s, {FFFD, 0x20AC}},
@@ -197,6 +202,7 @@ TEST(CaseMapping, MapsEachCharacterToOneOfTheSameLength) {
         // Beyond the BMP two code units stay as they are, even with a case pair.
         {"\xF0\x90\x90\x80", "\xF0\x90\x90\x80", "\xF0\x90\x90\x80"},  // Deseret capital long I
         {"a\xF0\x9F\x98\x80Z", "a\xF0\x9F\x98\x80z", "A\xF0\x9F\x98\x80Z"},
+        {"ABCdef\xC3\x89xyZ", "abcdef\xC3\xA9xyz", "ABCDEF\xC3\x89XYZ"},  // ASCII around É
     };
     for (const TCaseCase& c : cases) {
         EXPECT_EQ(LowerCase(c.text), c.lower) << Hex(c.text);

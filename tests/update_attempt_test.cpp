@@ -8,15 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "engine/updater.h"
 #include "platform/console.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/fat_volume.h"
+#include "tests/support/environment.h"
+#include "tests/support/pinned_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 #include "tests/support/update_attempt.h"
@@ -76,10 +73,11 @@ protected:
 
     // Lays the release out in the game folder as a finished update leaves it;
     // gives the installed manifest's text.
-    std::string LayOut(const TContents& release) const {
+    std::string LayOut(const TContents& release) const { return LayOut(release, Game()); }
+    static std::string LayOut(const TContents& release, const std::string& game) {
         const std::string text = site->Publish(release, START, Platform() + "-installed");
-        for (const auto& [path, content] : release) WriteFileBytes(Place(path), content);
-        WriteFileBytes(Place(MANIFEST), text);
+        for (const auto& [path, content] : release) WriteFileBytes(game + "/" + path, content);
+        WriteFileBytes(game + "/" + MANIFEST, text);
         return text;
     }
 
@@ -223,6 +221,25 @@ TEST_F(UpdateAttempt, DamagedThirdEntryStopsAfterTheFirstTwoAndANewAttemptStarts
     EXPECT_EQ(fetchesOfA, 2U);
 }
 
+// FAT has neither no-replace renames nor hard links: installed files are
+// still replaced, dropped ones removed and the manifest stored.
+TEST_F(UpdateAttempt, AFullUpdateOnAFatVolume) {
+    TFatVolume volume;
+    if (volume.Path().empty()) GTEST_SKIP() << "no FAT volume: " << volume.Problem();
+    const std::string game = volume.Path() + "/game";
+    const std::string manifest = Publish(NEW_RELEASE);
+    LayOut(OLD_RELEASE, game);
+
+    TCapturedOutput output;
+    TAttemptEnd end = RunToEnd(TUpdater::Start(SiteUrl(), game), &output);
+    output.Stop();
+
+    EXPECT_EQ(end.failure, "");
+    EXPECT_EQ(end.done, 1);
+    EXPECT_EQ(output.Text(), "");
+    EXPECT_EQ(FilesUnder(game), WithManifest(NEW_RELEASE, manifest));
+}
+
 TEST_F(UpdateAttempt, ManifestThatCannotBeFetchedTouchesNothing) {
     Publish(NEW_RELEASE);
     site->Script(SitePath(MANIFEST), TSiteBehaviour::Status(404));
@@ -264,10 +281,12 @@ TEST_F(UpdateAttempt, HugeSizesFailTheSizeTestWithoutOverflowingTheTotal) {
 TEST_F(UpdateAttempt, ManifestThatCannotBeWrittenFailsAfterEverythingElse) {
     Publish(NEW_RELEASE);
     const std::string installed = LayOut(OLD_RELEASE);
-    if (!SetImmutable(Place(MANIFEST), true)) GTEST_SKIP() << "the file system refuses the immutable attribute";
-
-    TAttemptEnd end = ExpectFailure("Error writing to stream");
-    SetImmutable(Place(MANIFEST), false);
+    TAttemptEnd end;
+    {
+        TPinnedFile pinned(Place(MANIFEST));
+        if (!pinned.Pinned()) GTEST_SKIP() << pinned.Why();
+        end = ExpectFailure("Error writing to stream");
+    }
 
     EXPECT_EQ(end.fraction, 1.0F);
     EXPECT_EQ(FilesUnder(Game()), WithManifest(NEW_RELEASE, installed))
@@ -276,11 +295,10 @@ TEST_F(UpdateAttempt, ManifestThatCannotBeWrittenFailsAfterEverythingElse) {
 
 // Without a thread to run it, the attempt still ends, with a failure the player can retry.
 TEST_F(UpdateAttempt, AttemptWithoutAWorkerThreadFailsAtOnce) {
+    if (OnWindows()) GTEST_SKIP() << "a Windows process can set no limit on the threads it may start";
     TCapturedOutput output;
     // Root may make threads beyond any limit, so the limit is set for an ordinary user.
-    const int result = RunAsNobody([] {
-        const rlimit none = {0, 0};
-        if (setrlimit(RLIMIT_NPROC, &none) != 0) return CANNOT_DROP;
+    const int result = RunAsNobodyWithoutNewThreads([] {
         auto updater = TUpdater::Start("https://127.0.0.1:1/linux", "/nonexistent/game");
         std::string failure;
         std::int32_t done = -1;
@@ -296,15 +314,7 @@ TEST_F(UpdateAttempt, AttemptWithoutAWorkerThreadFailsAtOnce) {
 // Printing the line comes first: while standard output is a full pipe, the
 // text stays unpublished, and it is published once the line got out.
 TEST_F(UpdateAttempt, TheFailureLineIsOutBeforeTheTextIsPublished) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
-    const std::string filler(4096, '.');
-    while (write(ends[1], filler.data(), filler.size()) > 0) {
-    }
-    ASSERT_EQ(fcntl(ends[1], F_SETFL, 0), 0);
-    const int saved = dup(STDOUT_FILENO);
-    ASSERT_GE(dup2(ends[1], STDOUT_FILENO), 0);
+    TBlockedOutput output;
 
     const std::string message = "The manifest has no files";
     auto updater = std::make_shared<TUpdater>();
@@ -315,18 +325,9 @@ TEST_F(UpdateAttempt, TheFailureLineIsOutBeforeTheTextIsPublished) {
     updater->Progress(failure, done);
     const std::string whilePrinting = failure;
 
-    std::string read;
-    char buffer[65536];
-    while (read.find(message) == std::string::npos) {
-        const ssize_t count = ::read(ends[0], buffer, sizeof buffer);
-        if (count <= 0) break;
-        read.append(buffer, static_cast<std::size_t>(count));
-    }
+    const std::string read = output.ReadUntil(message);
     failing.join();
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(ends[0]);
-    close(ends[1]);
+    output.Stop();
 
     EXPECT_EQ(whilePrinting, "") << "published while the line was still waiting to be written";
     EXPECT_EQ(read.substr(read.find_first_not_of('.')), message + LINE_END);

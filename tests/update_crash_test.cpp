@@ -11,17 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "engine/updater.h"
+#include "tests/support/environment.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 #include "tests/support/update_attempt.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,45 +67,22 @@ TEST(UpdateCrash, DISABLED_ChildAttempt) {
     EXPECT_EQ(end.done, 1) << end.failure;
 }
 
+// This program run again in child mode, killed at once when it is dropped
+// (SIGKILL on Linux, TerminateProcess on Windows).
 class TChildAttempt {
 public:
     TChildAttempt(const std::string& site, const std::string& game) {
-        std::vector<std::string> settings = {std::string(SITE_VARIABLE) + "=" + site,
-                                             std::string(GAME_VARIABLE) + "=" + game};
-        std::vector<char*> environment;
-        for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
-        for (std::string& setting : settings) environment.push_back(setting.data());
-        environment.push_back(nullptr);
-        std::string filter = "--gtest_filter=UpdateCrash.DISABLED_ChildAttempt";
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        std::string self = "/proc/self/exe";
-        std::vector<char*> argv = {self.data(), filter.data(), disabled.data(), nullptr};
-        child = fork();
-        if (child == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            execve(self.c_str(), argv.data(), environment.data());
-            _exit(127);
-        }
+        TScopedVariable siteVariable(SITE_VARIABLE, site);
+        TScopedVariable gameVariable(GAME_VARIABLE, game);
+        child = std::make_unique<TRunningProgram>(std::vector<std::string>{
+            ThisProgramPath(), "--gtest_filter=UpdateCrash.DISABLED_ChildAttempt", "--gtest_also_run_disabled_tests"});
     }
-    ~TChildAttempt() {
-        if (child > 0) Kill();
-    }
-    // The exit status, or -1 when it was killed.
-    int Wait() {
-        int status = 0;
-        waitpid(child, &status, 0);
-        child = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void Kill() {
-        kill(child, SIGKILL);
-        Wait();
-    }
+    // The exit status as a shell sees it.
+    int Wait() { return child->Finish(std::chrono::minutes(10)).status; }
+    void Kill() { child.reset(); }
 
 private:
-    pid_t child = -1;
+    std::unique_ptr<TRunningProgram> child;
 };
 
 class UpdateCrashTest : public testing::Test {

@@ -7,21 +7,22 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <filesystem>
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include "engine/updater.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/environment.h"
+#include "tests/support/pinned_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string NOTICE = "The installed manifest cannot be read, so every file is checked again: ";
 const std::string START = "game.bin";
@@ -141,10 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A file that the reader may see but not open: root reads any file, so the
 // read is made by an unprivileged user in a child process.
 TEST_F(UpdatePlan, InstalledManifestThatCannotBeOpenedGivesTheStreamText) {
+    if (OnWindows()) GTEST_SKIP() << "a Windows process cannot drop to an unprivileged user, who may not read the file";
     WriteFileBytes(ManifestPath(), VALID);
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(updater.folder.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(ManifestPath().c_str(), 0), 0);
+    fs::permissions(root.Path(), static_cast<fs::perms>(0755));
+    fs::permissions(updater.folder, static_cast<fs::perms>(0755));
+    fs::permissions(ManifestPath(), fs::perms::none);
 
     TCapturedOutput output;
     const int result = RunAsNobody([this] { return updater.InstalledManifest()->files.empty() ? 0 : 1; });
@@ -152,6 +154,56 @@ TEST_F(UpdatePlan, InstalledManifestThatCannotBeOpenedGivesTheStreamText) {
     ASSERT_NE(result, CANNOT_DROP) << "cannot become an unprivileged user";
     EXPECT_EQ(result, 0) << "the unreadable manifest must give the empty manifest";
     EXPECT_EQ(output.Text(), NOTICE + "Error reading from stream" + LINE_END);
+}
+
+// --- An installed text that equals the fetched one -------------------------
+
+struct TInstalledText {
+    const char* name;
+    std::string text;                   // the installed manifest file; "" for none at all
+    std::string notice;                 // what follows the notice's fixed beginning; "" for no line
+    std::vector<std::string> needed;
+    std::vector<std::string> removed;
+};
+
+// The same text as the fetched one plans as its parse would: the entries that
+// disk or record fail are needed, nothing is removed, nothing is printed; an
+// almost equal text that does not parse still gives its notice.
+TEST_F(UpdatePlan, InstalledTextEqualToTheFetchedOnePlansLikeAnyOther) {
+    const TContents release = {{START, "run"}, {"a.dat", "aaaa"}, {"b/c.dat", "cc"}, {"d.dat", "dd"}};
+    const std::string latestText = ManifestText(release);
+    const std::vector<std::string> all = {"a.dat", "b/c.dat", "d.dat", START};
+    const std::vector<TInstalledText> cases = {
+        {"Equal", latestText, "", {"b/c.dat", "d.dat"}, {}},
+        {"EqualButSpacedOtherwise", latestText + "\n", "", {"b/c.dat", "d.dat"}, {}},
+        {"Different", ManifestText({{START, "run"}, {"a.dat", "AAAA"}, {"b/c.dat", "cc"}, {"old.dat", "o"}}), "",
+         {"a.dat", "b/c.dat", "d.dat"}, {"old.dat"}},
+        {"EqualAfterAByteOrderMark", "\xEF\xBB\xBF" + latestText, NOT_AN_OBJECT, all, {}},
+        {"EqualButCutOff", latestText.substr(0, latestText.size() - 1), NOT_AN_OBJECT, all, {}},
+        {"None", "", "", all, {}},
+    };
+    for (const TInstalledText& row : cases) {
+        SCOPED_TRACE(row.name);
+        updater.folder = root / row.name;
+        // On disk: the start program and a.dat as listed, b/c.dat of another length, d.dat missing.
+        WriteFileBytes(Place(START), "run");
+        WriteFileBytes(Place("a.dat"), "aaaa");
+        WriteFileBytes(Place("b/c.dat"), "c");
+        WriteFileBytes(Place("old.dat"), "o");
+        if (!row.text.empty()) WriteFileBytes(ManifestPath(), row.text);
+        updater.latest = TManifest::Parse(latestText);
+
+        std::string printed;
+        updater.installed = ReadInstalled(printed);
+        EXPECT_EQ(printed, row.notice.empty() ? "" : NOTICE + row.notice + LINE_END);
+        EXPECT_EQ(Paths(updater.NeededFiles()), row.needed);
+        updater.RemoveDroppedFiles();
+        std::vector<std::string> removed;
+        for (const char* path : {"old.dat", "a.dat", "b/c.dat", START.c_str()}) {
+            if (!Exists(Place(path))) removed.push_back(path);
+        }
+        EXPECT_EQ(removed, row.removed);
+    }
 }
 
 // --- Needed files -----------------------------------------------------------
@@ -250,7 +302,7 @@ TEST_F(UpdatePlan, RemovesDroppedFilesOnlyAndLeavesFolders) {
     WriteFileBytes(Place("now-a-folder.dat/inside.dat"), "x");
     WriteFileBytes(Place("unlisted.dat"), "the player's");
     WriteFileBytes(Place("kept.dat.part"), "left by a failed install");
-    ASSERT_EQ(chmod(Place("read-only.dat").c_str(), 0444), 0);
+    fs::permissions(Place("read-only.dat"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     updater.RemoveDroppedFiles();
 
@@ -264,21 +316,23 @@ TEST_F(UpdatePlan, RemovesDroppedFilesOnlyAndLeavesFolders) {
 }
 
 TEST_F(UpdatePlan, FileThatCannotBeRemovedStopsTheWalk) {
-    // Path order: B.dat, a.dat, a/x.dat, b.dat.
-    updater.installed = Manifest({{"b.dat", "1"}, {"a/x.dat", "2"}, {"B.dat", "3"}, {"a.dat", "4"}});
+    // Path order: C.dat, a.dat, a/x.dat, b.dat (no two differ in case alone,
+    // which Windows would take for one file).
+    updater.installed = Manifest({{"b.dat", "1"}, {"a/x.dat", "2"}, {"C.dat", "3"}, {"a.dat", "4"}});
     updater.latest = Manifest({});
-    for (const char* path : {"b.dat", "a/x.dat", "B.dat", "a.dat"}) WriteFileBytes(Place(path), "x");
-    if (!SetImmutable(Place("a/x.dat"), true)) GTEST_SKIP() << "the file system refuses the immutable attribute";
-
-    try {
-        updater.RemoveDroppedFiles();
-        ADD_FAILURE() << "the walk must fail";
-    } catch (const TFailure& failure) {
-        EXPECT_EQ(failure.Message(), "Cannot remove " + Place("a/x.dat") + ", which may be in use");
+    for (const char* path : {"b.dat", "a/x.dat", "C.dat", "a.dat"}) WriteFileBytes(Place(path), "x");
+    {
+        TPinnedFile pinned(Place("a/x.dat"));
+        if (!pinned.Pinned()) GTEST_SKIP() << pinned.Why();
+        try {
+            updater.RemoveDroppedFiles();
+            ADD_FAILURE() << "the walk must fail";
+        } catch (const TFailure& failure) {
+            EXPECT_EQ(failure.Message(), "Cannot remove " + Place("a/x.dat") + ", which may be in use");
+        }
     }
-    SetImmutable(Place("a/x.dat"), false);
 
-    EXPECT_FALSE(Exists(Place("B.dat")));
+    EXPECT_FALSE(Exists(Place("C.dat")));
     EXPECT_FALSE(Exists(Place("a.dat")));
     EXPECT_TRUE(Exists(Place("a/x.dat")));
     EXPECT_TRUE(Exists(Place("b.dat"))) << "paths after the failing one are not examined";

@@ -24,3 +24,25 @@ private:
     std::string path;
     int saved = -1;
 };
+
+// The standard output replaced by a pipe that is full to the brim, so that a
+// write to it waits until the test reads; from construction until Stop or
+// destruction.
+class TBlockedOutput {
+public:
+    TBlockedOutput();
+    ~TBlockedOutput();
+    TBlockedOutput(const TBlockedOutput&) = delete;
+    TBlockedOutput& operator=(const TBlockedOutput&) = delete;
+
+    // Reads until what came holds the text (or the pipe ended), filler
+    // included; gives what came.
+    std::string ReadUntil(const std::string& text);
+    // Gives the standard output back; a second call does nothing.
+    void Stop();
+
+private:
+    int read = -1;
+    int write = -1;
+    int saved = -1;
+};

@@ -2,6 +2,7 @@
 // its program, and the devices that tests write to.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Sets an environment variable for the object's lifetime; programs started
@@ -17,8 +18,29 @@ private:
     std::string name;
 };
 
+// True in the Windows build's tests, for the cases that only one system has.
+bool OnWindows();
+
 // The full path of the running test program.
 std::string ThisProgramPath();
+
+// The number of descriptors (Linux) or handles (Windows) the process holds open.
+int OpenHandleCount();
+
+// True once the process of that id runs no more (gone, or a zombie that
+// nobody has reaped yet).
+bool ProcessHasEnded(int id);
+
+// The test process's own process group; -1 on Windows, where a process group
+// has no id of its own (it only routes console control events).
+int OwnProcessGroup();
+
+// The most memory the process has held at any moment, in bytes.
+std::int64_t PeakResidentBytes();
+
+// A named pipe (FIFO) at the path; false where the system makes none in a
+// folder (Windows).
+bool MakeFifo(const std::string& path);
 
 // The null device and the full device (which takes no byte), as file paths:
 // Linux's own, reached on drive Z: under Wine.

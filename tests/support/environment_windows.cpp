@@ -1,11 +1,13 @@
 // Environment variables by _putenv_s, which sets both the C library's copy
 // and the process's own block that started programs inherit; the program's
-// path from its module.
+// path from its module; handles and other processes from their handles.
 #include "tests/support/environment.h"
 
 #include <cstdlib>
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include "platform/wide_windows.h"
 
@@ -26,4 +28,33 @@ std::string ThisProgramPath() {
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
     for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
     return StringFromWide(path);
+}
+
+int OpenHandleCount() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return static_cast<int>(count);
+}
+
+bool ProcessHasEnded(int id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (!process) return true;
+    bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+int OwnProcessGroup() {
+    return -1;
+}
+
+bool MakeFifo([[maybe_unused]] const std::string& path) {
+    return false;
+}
+
+std::int64_t PeakResidentBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return static_cast<std::int64_t>(counters.PeakWorkingSetSize);
 }

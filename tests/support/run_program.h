@@ -33,7 +33,9 @@ public:
     // out or the program closed its output first.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
     // Reads both streams to their end and waits for the exit; status -1 when
-    // the time ran out (the program is then killed).
+    // the time ran out (the program is then killed). On Windows it reads until
+    // the exit and then what waits, as processes that the program started
+    // may hold the streams open with the handles they inherited.
     TProgramResult Finish(std::chrono::milliseconds timeout);
     const std::string& Output() const { return result.output; }
 
@@ -44,6 +46,26 @@ private:
     int out = -1;
     int err = -1;
     TProgramResult result;
+};
+
+// An anonymous pipe that the test writes into, with its read end handed to a
+// TPipeStream as a started process's pipe would be.
+class TTestPipe {
+public:
+    TTestPipe();
+    ~TTestPipe();
+    TTestPipe(const TTestPipe&) = delete;
+    TTestPipe& operator=(const TTestPipe&) = delete;
+
+    // The read end's descriptor (Linux) or handle value (Windows); the taker closes it.
+    int TakeReadEnd();
+    // All of the bytes, or throws std::runtime_error.
+    void Write(const std::string& bytes);
+    void CloseWriteEnd();
+
+private:
+    int read = -1;
+    int write = -1;
 };
 
 // Runs the program to its end (at most ten minutes).

@@ -66,16 +66,6 @@ bool TRunningProgram::ReadSome(milliseconds timeout) {
     return true;
 }
 
-bool TRunningProgram::WaitForOutput(const std::string& text, milliseconds timeout) {
-    auto deadline = steady_clock::now() + timeout;
-    while (result.output.find(text) == std::string::npos) {
-        auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-        if (left.count() <= 0 || out < 0) return false;
-        if (!ReadSome(left)) return false;
-    }
-    return true;
-}
-
 TProgramResult TRunningProgram::Finish(milliseconds timeout) {
     auto deadline = steady_clock::now() + timeout;
     while (out >= 0 || err >= 0) {
@@ -95,11 +85,6 @@ TProgramResult TRunningProgram::Finish(milliseconds timeout) {
     }
     result.status = -1;
     return result;
-}
-
-TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
-    TRunningProgram program(argv, folder);
-    return program.Finish(std::chrono::minutes(10));
 }
 
 TProgramResult RunHostProgram(const std::vector<std::string>& argv) {
@@ -130,4 +115,27 @@ THostServer::~THostServer() {
         kill(server, SIGKILL);
         waitpid(server, nullptr, 0);
     }
+}
+
+TTestPipe::TTestPipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    read = ends[0];
+    write = ends[1];
+}
+
+TTestPipe::~TTestPipe() {
+    if (read >= 0) close(read);
+    CloseWriteEnd();
+}
+
+void TTestPipe::Write(const std::string& bytes) {
+    if (::write(write, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("cannot write into the pipe");
+    }
+}
+
+void TTestPipe::CloseWriteEnd() {
+    if (write >= 0) close(write);
+    write = -1;
 }

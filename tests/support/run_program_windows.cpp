@@ -3,6 +3,7 @@
 // side through the host runner's spool folder (TARN_HOST_SPOOL).
 #include "tests/support/run_program.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -139,22 +140,17 @@ bool TRunningProgram::ReadSome(milliseconds timeout) {
     return false;
 }
 
-bool TRunningProgram::WaitForOutput(const std::string& text, milliseconds timeout) {
-    auto deadline = steady_clock::now() + timeout;
-    while (result.output.find(text) == std::string::npos) {
-        auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-        if (left.count() <= 0 || out < 0) return false;
-        if (!ReadSome(left)) return false;
-    }
-    return true;
-}
-
+// Reads until the program has ended and then what still waits: the streams
+// themselves may stay open for long, held by a process that inherited them
+// from the program (its game, with all the launcher's inheritable handles).
 TProgramResult TRunningProgram::Finish(milliseconds timeout) {
     auto deadline = steady_clock::now() + timeout;
-    while (out >= 0 || err >= 0) {
+    bool ended = false;
+    while ((out >= 0 || err >= 0) && !ended) {
         auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
         if (left.count() <= 0) break;
-        ReadSome(left);
+        ended = WaitForSingleObject(HandleOfDescriptor(child), 0) == WAIT_OBJECT_0;
+        ReadSome(std::min(left, milliseconds(50)));
     }
     auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
     HANDLE process = HandleOfDescriptor(child);
@@ -170,9 +166,30 @@ TProgramResult TRunningProgram::Finish(milliseconds timeout) {
     return result;
 }
 
-TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
-    TRunningProgram program(argv, folder);
-    return program.Finish(std::chrono::minutes(10));
+TTestPipe::TTestPipe() {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) throw std::runtime_error("pipe failed");
+    read = DescriptorOfHandle(readEnd);
+    write = DescriptorOfHandle(writeEnd);
+}
+
+TTestPipe::~TTestPipe() {
+    if (read >= 0) CloseHandle(HandleOfDescriptor(read));
+    CloseWriteEnd();
+}
+
+void TTestPipe::Write(const std::string& bytes) {
+    DWORD written = 0;
+    if (!WriteFile(HandleOfDescriptor(write), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size()) {
+        throw std::runtime_error("cannot write into the pipe");
+    }
+}
+
+void TTestPipe::CloseWriteEnd() {
+    if (write >= 0) CloseHandle(HandleOfDescriptor(write));
+    write = -1;
 }
 
 TProgramResult RunHostProgram(const std::vector<std::string>& argv) {

@@ -24,7 +24,7 @@ std::string TTestProgram::WindowsSteps() const {
         std::string line = verb;
         if (verb == "sleep" || verb == "fill" || verb == "later" || verb == "exit") line += " " + std::to_string(step.number);
         if (verb == "out" || verb == "err" || verb == "fill" || verb == "later") line += " " + Hex(step.text);
-        if (verb == "variable" || verb == "hold") line += " " + step.text;
+        if (verb == "variable" || verb == "hold" || verb == "id") line += " " + step.text;
         lines += line + "\n";
     }
     return lines;

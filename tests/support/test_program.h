@@ -35,6 +35,13 @@ public:
     TTestProgram& Exit(int status) { return Add("exit", "", status); }
     // Ends by a kill from within (SIGKILL on Linux, TerminateProcess on Windows).
     TTestProgram& Killed() { return Add("killed"); }
+    // Writes its own process id to the file, which appears whole.
+    TTestProgram& WriteId(const std::string& path) { return Add("id", path); }
+    // Linux only: its process id and its process group's id, then a line end.
+    TTestProgram& Group() { return Add("group"); }
+    // Linux only: starts a child that sleeps a minute in its process group,
+    // writes the child's id and a line end, and waits for the child.
+    TTestProgram& Sleeper() { return Add("sleeper"); }
 
     // Writes the program (and what it needs beside it) to the path; gives the path.
     std::string WriteTo(const std::string& path) const;

@@ -43,6 +43,9 @@ std::string TTestProgram::WriteTo(const std::string& path) const {
         if (verb == "hold") script += "exec 3<'" + step.text + "'";
         if (verb == "exit") script += "exit " + std::to_string(step.number);
         if (verb == "killed") script += "kill -9 $$";
+        if (verb == "id") script += "echo $$ > '" + step.text + ".new'; mv '" + step.text + ".new' '" + step.text + "'";
+        if (verb == "group") script += "echo $$ $(cut -d' ' -f5 /proc/$$/stat)";
+        if (verb == "sleeper") script += "sleep 60 & printf '%s\\n' $!; wait";
         script += "\n";
     }
     WriteFileBytes(path, script);

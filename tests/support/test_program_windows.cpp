@@ -8,7 +8,9 @@
 
 std::string TTestProgram::WriteTo(const std::string& path) const {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::filesystem::copy_file(TARN_TEST_GAME_PATH, path, std::filesystem::copy_options::overwrite_existing);
+    // A program written again replaces the earlier one.
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(TARN_TEST_GAME_PATH, path);
     WriteFileBytes(path + ".steps", WindowsSteps());
     return path;
 }

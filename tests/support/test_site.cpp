@@ -43,6 +43,7 @@ std::string BehaviourJson(const TSiteBehaviour& behaviour) {
     if (behaviour.stallAfter >= 0) json << ", \"stallAfter\": " << behaviour.stallAfter;
     if (behaviour.closeAfter >= 0) json << ", \"closeAfter\": " << behaviour.closeAfter;
     if (behaviour.bytesPerSecond != 0) json << ", \"bytesPerSecond\": " << behaviour.bytesPerSecond;
+    if (behaviour.gather != 0) json << ", \"gather\": " << behaviour.gather;
     json << "}";
     return json.str();
 }

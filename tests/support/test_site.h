@@ -48,7 +48,7 @@ private:
 // What the site does at one request path instead of just sending the file.
 // Fields left at their defaults have no effect; the first set one of status,
 // location, redirects, endless decides, else the file is sent as described
-// by the rest.
+// by the rest. gather holds the answer back first, whatever it is.
 struct TSiteBehaviour {
     int status = 0;                // answer with this status (and a short body)
     std::string location;          // one redirect (302) to this address
@@ -58,6 +58,7 @@ struct TSiteBehaviour {
     int stallSeconds = 0;
     std::int64_t closeAfter = -1;  // after this many body bytes (of the announced length), hang up
     int bytesPerSecond = 0;        // send the body one byte at a time, this fast
+    int gather = 0;                // hold answers until this many requests came, then answer them together
 
     static TSiteBehaviour Status(int status) { TSiteBehaviour b; b.status = status; return b; }
     static TSiteBehaviour Location(const std::string& to) { TSiteBehaviour b; b.location = to; return b; }
@@ -71,6 +72,7 @@ struct TSiteBehaviour {
     }
     static TSiteBehaviour CloseAfter(std::int64_t bytes) { TSiteBehaviour b; b.closeAfter = bytes; return b; }
     static TSiteBehaviour Trickle(int bytesPerSecond) { TSiteBehaviour b; b.bytesPerSecond = bytesPerSecond; return b; }
+    static TSiteBehaviour Gather(int requests) { TSiteBehaviour b; b.gather = requests; return b; }
 };
 
 class TTestSite {

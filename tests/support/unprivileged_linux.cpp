@@ -2,6 +2,7 @@
 #include "tests/support/unprivileged.h"
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,4 +19,12 @@ int RunAsNobody(const std::function<int()>& body) {
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return CANNOT_DROP;
     return WEXITSTATUS(status);
+}
+
+int RunAsNobodyWithoutNewThreads(const std::function<int()>& body) {
+    return RunAsNobody([&body] {
+        const rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return CANNOT_DROP;
+        return body();
+    });
 }

@@ -4,3 +4,7 @@
 int RunAsNobody([[maybe_unused]] const std::function<int()>& body) {
     return CANNOT_DROP;
 }
+
+int RunAsNobodyWithoutNewThreads([[maybe_unused]] const std::function<int()>& body) {
+    return CANNOT_DROP;
+}

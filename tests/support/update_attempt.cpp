@@ -41,7 +41,7 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder) {
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
-        files[fs::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path().string());
+        files[fs::relative(entry.path(), folder).generic_string()] = ReadFileBytes(entry.path().string());
     }
     return files;
 }
