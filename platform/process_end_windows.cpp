@@ -1,7 +1,9 @@
-// The end of the process: the at-exit routines, then ExitProcess instead of
-// the C library's exit. ExitProcess ends every other thread before any
-// library hears of the end, so a detached worker that still runs never sees
-// what it uses torn down.
+// The end of the process: the at-exit routines, then TerminateProcess on the
+// process itself instead of the C library's exit. It ends every other thread
+// and no library hears of the end, so a detached worker that still runs never
+// sees what it uses torn down. (ExitProcess would also tell the libraries;
+// under Wine, with the worker waiting in a socket receive, it ended the
+// process by a kill that lost the exit status.)
 #include "platform/process_end.h"
 
 #include <cstdio>
@@ -38,5 +40,6 @@ void EndProcess(int status) {
     }
     // The last registered runs first, as with the C library's at-exit routines.
     for (auto routine = routines.rbegin(); routine != routines.rend(); ++routine) (*routine)();
-    ExitProcess(static_cast<UINT>(status));
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    ExitProcess(static_cast<UINT>(status));  // not reached: a process can always end itself
 }

@@ -3,9 +3,11 @@
 that greets, prints its arguments and some lines on both of its streams, a few
 data files, and the manifest.json that lists them with their sizes and digests.
 
-    make_sample_release.py SITE_FOLDER [PLATFORM]
+    make_sample_release.py SITE_FOLDER [PLATFORM [START_PROGRAM]]
 
-The release lands in SITE_FOLDER/PLATFORM (default "linux")."""
+The release lands in SITE_FOLDER/PLATFORM (default "linux"). Its start program
+is the shell script below, or the file START_PROGRAM (the Windows release's
+sample game, built from sample_game_windows.cpp) as bin/tarn-game.exe."""
 
 import hashlib
 import json
@@ -13,6 +15,7 @@ import os
 import sys
 
 START = "bin/tarn-game"
+WINDOWS_START = "bin/tarn-game.exe"
 
 GAME = """#!/bin/sh
 echo "Project Tarn is running (sample build)."
@@ -25,8 +28,8 @@ echo "Goodbye."
 """
 
 
-def sample_files():
-    files = {START: GAME.encode()}
+def sample_files(start, game):
+    files = {start: game}
     files["data/readme.txt"] = b"Sample data of Project Tarn.\n"
     # Larger files, so that the progress bar has something to show.
     for index in range(4):
@@ -35,8 +38,8 @@ def sample_files():
     return files
 
 
-def write_release(folder):
-    files = sample_files()
+def write_release(folder, start, game):
+    files = sample_files(start, game)
     entries = []
     for path, content in sorted(files.items()):
         target = os.path.join(folder, path)
@@ -44,17 +47,21 @@ def write_release(folder):
         with open(target, "wb") as out:
             out.write(content)
         entries.append({"path": path, "size": len(content), "sha256": hashlib.sha256(content).hexdigest()})
-    manifest = {"start": START, "files": entries}
+    manifest = {"start": start, "files": entries}
     with open(os.path.join(folder, "manifest.json"), "w", encoding="utf-8") as out:
         json.dump(manifest, out, indent=2)
         out.write("\n")
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    if len(sys.argv) not in (2, 3, 4):
         sys.exit(__doc__)
-    platform = sys.argv[2] if len(sys.argv) == 3 else "linux"
-    write_release(os.path.join(sys.argv[1], platform))
+    platform = sys.argv[2] if len(sys.argv) >= 3 else "linux"
+    start, game = START, GAME.encode()
+    if len(sys.argv) == 4:
+        with open(sys.argv[3], "rb") as program:
+            start, game = WINDOWS_START, program.read()
+    write_release(os.path.join(sys.argv[1], platform), start, game)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/updater.h"
+#include "tests/support/key_presses.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_site.h"
 #include "tests/support/temp_folder.h"
@@ -42,20 +43,6 @@ protected:
         std::vector<std::string> argv = {launcher, "--from", site.BaseUrl()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return std::make_unique<TRunningProgram>(argv);
-    }
-
-    // Holds each key for a few frames: a press and release within one frame
-    // is missed by the window's input.
-    static void PressKeys(const std::vector<std::string>& keys) {
-        TProgramResult found = RunProgram({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                           "^Project Tarn$", "windowfocus", "--sync"});
-        ASSERT_EQ(found.status, 0) << found.error;
-        for (const std::string& key : keys) {
-            RunProgram({"/usr/bin/xdotool", "keydown", key});
-            std::this_thread::sleep_for(150ms);
-            RunProgram({"/usr/bin/xdotool", "keyup", key});
-            std::this_thread::sleep_for(150ms);
-        }
     }
 
     TTempFolder player;

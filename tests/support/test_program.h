@@ -45,6 +45,10 @@ public:
 
     // Writes the program (and what it needs beside it) to the path; gives the path.
     std::string WriteTo(const std::string& path) const;
+    // The Windows form's steps file, which lies beside its copy of the test
+    // game under the game's name + ".steps"; also for tests on the Linux side
+    // that run Windows programs under Wine.
+    std::string WindowsSteps() const;
 
 private:
     // What a step works on: its bytes (out, err, later, fill), the name of a
