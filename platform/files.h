@@ -77,3 +77,16 @@ void WriteTextFile(const std::string& text, const std::string& path, bool utf8);
 // Gives the file execute permission wherever it has read permission (Linux);
 // does nothing on Windows, where any file can be started.
 void AddRunPermission(const std::string& path);
+
+// The system's parts of MakeFolder, one body per system.
+// The characters that end a piece of a path: "/" on Linux, "/" and "\" on Windows.
+extern const char* const PATH_SEPARATORS;
+// The path made absolute against the current directory, and in `rootLength`
+// the length of its root: "/" on Linux; on Windows a drive's root (C:/) or a
+// share (//server/share/), a path that starts with one "/" lying on the
+// current directory's drive. Empty when a relative path meets a current
+// directory that cannot be named.
+std::string AbsolutePath(const std::string& path, std::size_t& rootLength);
+// Makes the one folder where none stands; true when a folder stands at the
+// path afterwards (also one that someone else made meanwhile).
+bool EnsureFolder(const std::string& path);

@@ -41,52 +41,26 @@ void CloseDescriptor(int descriptor) {
     close(descriptor);
 }
 
-// The pieces of the absolute form of the path, with "." and ".." resolved;
-// false when a relative path meets a current directory that cannot be named.
-bool AbsolutePieces(const std::string& path, std::vector<std::string>& pieces) {
-    std::string full = path;
-    if (full.empty() || full[0] != '/') {
-        std::vector<char> current(4096);
-        while (!getcwd(current.data(), current.size())) {
-            if (errno != ERANGE) return false;
-            current.resize(current.size() * 2);
-        }
-        full = std::string(current.data()) + "/" + path;
+}  // namespace
+
+const char* const PATH_SEPARATORS = "/";
+
+std::string AbsolutePath(const std::string& path, std::size_t& rootLength) {
+    rootLength = 1;
+    if (!path.empty() && path[0] == '/') return path;
+    std::vector<char> current(4096);
+    while (!getcwd(current.data(), current.size())) {
+        if (errno != ERANGE) return "";
+        current.resize(current.size() * 2);
     }
-    std::size_t start = 0;
-    while (start <= full.size()) {
-        std::size_t slash = full.find('/', start);
-        if (slash == std::string::npos) slash = full.size();
-        std::string piece = full.substr(start, slash - start);
-        if (piece == "..") {
-            if (!pieces.empty()) pieces.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            pieces.push_back(piece);
-        }
-        start = slash + 1;
-    }
-    return true;
+    return std::string(current.data()) + "/" + path;
 }
 
-// The absolute path that the pieces make.
-std::string JoinedPieces(const std::vector<std::string>& pieces) {
-    std::string path;
-    for (const std::string& piece : pieces) path += "/" + piece;
-    return path;
-}
-
-// True when a folder stands at the path afterwards.
 bool EnsureFolder(const std::string& path) {
     if (PathKind(path) == 2) return true;
     if (mkdir(path.c_str(), 0777) == 0) return true;
     // Someone else may have made it meanwhile.
     return errno == EEXIST && PathKind(path) == 2;
-}
-
-}  // namespace
-
-int PathKind(const std::string& path) {
-    return PathFacts(path).kind;
 }
 
 std::int64_t FileLength(const std::string& path) {
@@ -107,24 +81,6 @@ std::string FolderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool MakeFolder(const std::string& path, bool recursive) {
-    std::vector<std::string> pieces;
-    if (!AbsolutePieces(path, pieces)) return false;
-    // A folder at the whole path has a folder at every component above it.
-    if (PathKind(JoinedPieces(pieces)) == 2) return true;
-    std::string walked;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        walked += "/" + pieces[i];
-        bool last = i + 1 == pieces.size();
-        if (!recursive && !last) {
-            if (PathKind(walked) != 2) return false;
-            continue;
-        }
-        if (!EnsureFolder(walked)) return false;
-    }
-    return true;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -68,45 +68,34 @@ std::size_t RootLength(const std::string& path) {
     return share == std::string::npos ? path.size() : share + 1;
 }
 
-// The absolute form of a path: its root with "/" separators, and its pieces
-// with "." and ".." resolved and empty ones dropped. A path that starts with
-// one "/" lies on the current directory's drive; a relative one below the
-// current directory. False when the current directory cannot be named.
-bool AbsolutePieces(const std::string& path, std::string& root, std::vector<std::string>& pieces) {
+bool NothingStandsAt(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The file's length from its two 32-bit halves.
+std::int64_t LengthOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+}  // namespace
+
+const char* const PATH_SEPARATORS = "/\\";
+
+std::string AbsolutePath(const std::string& path, std::size_t& rootLength) {
     std::string full = path;
     if (RootLength(full) == 0) {
         std::string current = CurrentDirectory();
         std::size_t currentRoot = RootLength(current);
-        if (currentRoot == 0) return false;
+        if (currentRoot == 0) return "";
         bool onDrive = !full.empty() && IsSeparator(full[0]);
         full = (onDrive ? current.substr(0, currentRoot) : current + "/") + full;
     }
-    std::size_t start = RootLength(full);
-    root = full.substr(0, start);
-    for (char& c : root) c = IsSeparator(c) ? '/' : c;
-    if (root.back() != '/') root += '/';
-    while (start <= full.size()) {
-        std::size_t separator = full.find_first_of("/\\", start);
-        if (separator == std::string::npos) separator = full.size();
-        std::string piece = full.substr(start, separator - start);
-        if (piece == "..") {
-            if (!pieces.empty()) pieces.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            pieces.push_back(piece);
-        }
-        start = separator + 1;
-    }
-    return true;
+    rootLength = RootLength(full);
+    return full;
 }
 
-// The root (which ends in "/") followed by the pieces, "/" between them.
-std::string JoinedPieces(const std::string& root, const std::vector<std::string>& pieces) {
-    std::string path = root;
-    for (std::size_t i = 0; i < pieces.size(); ++i) path += (i == 0 ? "" : "/") + pieces[i];
-    return path;
-}
-
-// True when a folder stands at the path afterwards.
 bool EnsureFolder(const std::string& path) {
     if (PathKind(path) == 2) return true;
     if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
@@ -114,22 +103,10 @@ bool EnsureFolder(const std::string& path) {
     return GetLastError() == ERROR_ALREADY_EXISTS && PathKind(path) == 2;
 }
 
-bool NothingStandsAt(const std::wstring& path) {
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-}  // namespace
-
-int PathKind(const std::string& path) {
-    return PathFacts(path).kind;
-}
-
 std::int64_t FileLength(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!ReadAttributes(path, data)) return -1;
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return LengthOf(data);
 }
 
 TPathFacts PathFacts(const std::string& path) {
@@ -137,7 +114,7 @@ TPathFacts PathFacts(const std::string& path) {
     if (!ReadAttributes(path, data)) return {};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {2, -1};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {};
-    return {1, static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow)};
+    return {1, LengthOf(data)};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -146,25 +123,6 @@ std::string FolderOf(const std::string& path) {
     // A root keeps its "/": a lone "/" or a drive's root such as C:/.
     bool root = separator == 0 || (separator == 2 && path[1] == ':');
     return path.substr(0, root ? separator + 1 : separator);
-}
-
-bool MakeFolder(const std::string& path, bool recursive) {
-    std::string walked;
-    std::vector<std::string> pieces;
-    if (!AbsolutePieces(path, walked, pieces)) return false;
-    // A folder at the whole path has a folder at every component above it.
-    if (PathKind(JoinedPieces(walked, pieces)) == 2) return true;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        walked += pieces[i];
-        bool last = i + 1 == pieces.size();
-        if (!recursive && !last) {
-            if (PathKind(walked) != 2) return false;
-        } else if (!EnsureFolder(walked)) {
-            return false;
-        }
-        walked += "/";
-    }
-    return true;
 }
 
 bool RemoveFile(const std::string& path) {

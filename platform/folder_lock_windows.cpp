@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include "platform/wide_windows.h"
+
 struct TFolderLock::THeld {
     explicit THeld(HANDLE mutex) : mutex(mutex) {}
     ~THeld() {
@@ -28,17 +30,10 @@ constexpr const wchar_t* NAME_PREFIX = L"Local\\ProjectTarnGameFolder-";
 constexpr std::uint64_t FNV_OFFSET = 14695981039346656037ULL;
 constexpr std::uint64_t FNV_PRIME = 1099511628211ULL;
 
-std::wstring Wide(const std::string& text) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 // The same text for every spelling of one folder: made absolute with "." and
 // ".." resolved, "/" separators, lower case.
 std::wstring Normalised(const std::string& folder) {
-    std::wstring path = Wide(folder);
+    std::wstring path = WideFromString(folder);
     DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (length != 0) {
         std::vector<wchar_t> full(length);
