@@ -18,6 +18,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_program.h"
 #include "tests/support/test_site.h"
+#include "tests/support/update_attempt.h"
 #include "tests/support/wine_prefix.h"
 
 namespace fs = std::filesystem;
@@ -42,17 +43,6 @@ std::string WindowsBuildFile(const std::string& relative) {
 // A path of this machine as the Windows side names it.
 std::string OnDriveZ(const std::string& path) {
     return "Z:" + path;
-}
-
-// The game folder's files, by their paths under it.
-std::vector<std::string> FilesUnder(const std::string& folder) {
-    std::vector<std::string> files;
-    if (!Exists(folder)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // Waits until the site was asked for the target.
@@ -158,14 +148,7 @@ TEST_F(LauncherUnderWine, FirstInstallFetchesTheWindowsReleaseThenRelaysTheGames
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_EQ(Relayed(result), "line one\nline two\r\nbad \xEF\xBF\xBD byte\nfirst\nsecond\nlast line") << result.output;
     EXPECT_EQ(site->Requests().front(), "/windows/manifest.json");
-    EXPECT_EQ(ReadFileBytes(game + "/manifest.json"), manifest);
-    std::vector<std::string> expected = {"manifest.json"};
-    for (const auto& [path, content] : release) {
-        EXPECT_EQ(ReadFileBytes(game + "/" + path), content) << path;
-        expected.push_back(path);
-    }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FilesUnder(game), expected) << "no part file, nothing else";
+    EXPECT_EQ(FilesUnder(game), WithManifest(release, manifest)) << "the manifest byte for byte, no part file";
 }
 
 TEST_F(LauncherUnderWine, TheGameReadsItsArgumentsFromItsWideCommandLineExactly) {
@@ -195,10 +178,9 @@ TEST_F(LauncherUnderWine, AnUpdateChangesAddsAndDropsFiles) {
                   START, "windows");
     ASSERT_EQ(Relayed(Start(*site)->Finish(60s)), "old release");
     const std::size_t firstRequests = site->Requests().size();
-    const std::string manifest = site->Publish(Game(TTestProgram().Out("new release"), {{"data/kept.pak", "kept"},
-                                                                                        {"data/changed.pak", "after"},
-                                                                                        {"data/added.pak", "added"}}),
-                                               START, "windows");
+    const TRelease next = Game(TTestProgram().Out("new release"),
+                               {{"data/kept.pak", "kept"}, {"data/changed.pak", "after"}, {"data/added.pak", "added"}});
+    const std::string manifest = site->Publish(next, START, "windows");
     fs::remove(site->Root() + "/windows/data/dropped.pak");
     TProgramResult result = Start(*site)->Finish(60s);
 
@@ -208,11 +190,7 @@ TEST_F(LauncherUnderWine, AnUpdateChangesAddsAndDropsFiles) {
     EXPECT_EQ(std::vector<std::string>(requests.begin() + firstRequests, requests.end()),
               (std::vector<std::string>{"/windows/manifest.json", "/windows/bin/game.exe.steps",
                                         "/windows/data/added.pak", "/windows/data/changed.pak"}));
-    EXPECT_EQ(ReadFileBytes(game + "/data/changed.pak"), "after");
-    EXPECT_EQ(ReadFileBytes(game + "/data/added.pak"), "added");
-    EXPECT_EQ(ReadFileBytes(game + "/data/kept.pak"), "kept");
-    EXPECT_FALSE(Exists(game + "/data/dropped.pak"));
-    EXPECT_EQ(ReadFileBytes(game + "/manifest.json"), manifest);
+    EXPECT_EQ(FilesUnder(game), WithManifest(next, manifest)) << "changed, added, the dropped file gone";
 }
 
 TEST_F(LauncherUnderWine, AFailureIsOneLineThenTryAgainAfterTheSiteWasMended) {
@@ -243,7 +221,7 @@ TEST_F(LauncherUnderWine, CloseOrEscapeOnTheFailurePageEndsWithoutTheGame) {
         EXPECT_EQ(result.status, 0) << keys.front();
         EXPECT_EQ(result.error, "") << keys.front();
         EXPECT_EQ(result.output.find("playing"), std::string::npos) << keys.front();
-        EXPECT_EQ(FilesUnder(game), std::vector<std::string>{}) << keys.front();
+        EXPECT_EQ(FilesUnder(game), TRelease{}) << keys.front();
     }
 }
 

@@ -37,11 +37,6 @@ const TContents NEW_RELEASE = {
     {"c.dat", std::string(400, 'c')}, {"d.dat", std::string(500, 'd')}};
 constexpr double NEW_TOTAL = 1500;
 
-TContents WithManifest(TContents files, const std::string& manifest) {
-    files[MANIFEST] = manifest;
-    return files;
-}
-
 class UpdateAttempt : public TSiteSuite {
 protected:
     // Each test serves its release under a platform word of its own.

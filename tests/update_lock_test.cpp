@@ -30,11 +30,6 @@ const TContents RELEASE = {{START, std::string(3000, 'g')},
                            {"data/b.pak", std::string(500000, 'b')},
                            {"data/c.pak", std::string(600000, 'c')}};
 
-TContents WithManifest(TContents files, const std::string& manifest) {
-    files[MANIFEST] = manifest;
-    return files;
-}
-
 class UpdateLock : public TSiteSuite {
 protected:
     // Each test serves its release under a platform word of its own.

@@ -45,3 +45,8 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder) {
     }
     return files;
 }
+
+std::map<std::string, std::string> WithManifest(std::map<std::string, std::string> files, const std::string& manifest) {
+    files[TUpdater::MANIFEST_NAME] = manifest;
+    return files;
+}

@@ -28,3 +28,6 @@ TAttemptEnd RunToEnd(const std::shared_ptr<TUpdater>& updater, const TCapturedOu
 
 // Relative path -> content of every regular file under the folder.
 std::map<std::string, std::string> FilesUnder(const std::string& folder);
+// The release's files with its manifest beside them: what FilesUnder gives
+// for a game folder after the release was installed.
+std::map<std::string, std::string> WithManifest(std::map<std::string, std::string> files, const std::string& manifest);
