@@ -4,12 +4,12 @@
 # fraction of a second and a reader of its output pipes sees them end with it.
 # Run it with DISPLAY set to the display that the programs' windows will use:
 # the desktop process that Wine may start here serves only that display.
-# The server stays LINGER seconds after the last program ended (default 30);
-# `WINEPREFIX=PREFIX wineserver -k` ends it at once.
+# The server stays LINGER seconds after the last program ended (default 30;
+# empty: until it is ended); `WINEPREFIX=PREFIX wineserver -k` ends it at once.
 #   prepare-wine-prefix.sh PREFIX [LINGER]
 set -euo pipefail
 export WINEPREFIX=$1 WINEDEBUG=-all
-linger=${2:-30}
+linger=${2-30}
 mkdir -p "$WINEPREFIX"
 
 wineboot -i </dev/null >/dev/null 2>&1

@@ -28,29 +28,18 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DT
   -DTARN_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# The prefix is made ready once, before anything reads a Windows program's
-# output through a pipe. Windows close at once without a window manager when
-# Wine does not manage them.
+# The build's own Wine prefix, its server ended with the run.
 export WINEPREFIX="$PWD/$build/wine"
 export WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineserver -k 2>/dev/null || true
-wineserver -w
-if [ ! -f "$WINEPREFIX/.ready" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot -i </dev/null >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  wineserver -k
-  wineserver -w
-  touch "$WINEPREFIX/.ready"
-fi
-# Its server stays up for the whole run.
-wineserver -p >/dev/null 2>&1
 
 # One X server for the whole run, so that the Wine session's desktop stays on
-# its display. The session's own processes (services, desktop) start first,
-# holding no test's output open, which CTest would wait for.
+# its display. The prefix is made ready under it, with a server that stays up
+# for the whole run, before anything reads a Windows program's output through
+# a pipe: the session's own processes (services, desktop) start first, holding
+# no test's output open, which CTest would wait for.
 cd "$build"
 xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
-  wineboot </dev/null >/dev/null 2>&1
-  exec ctest --output-on-failure -j "$0" ${1:+-R "$1"}' "$jobs" "${TARN_TESTS:-}"
+  bash "$0" "$WINEPREFIX" ""
+  exec ctest --output-on-failure -j "$1" ${2:+-R "$2"}' "$PWD/../scripts/prepare-wine-prefix.sh" "$jobs" \
+  "${TARN_TESTS:-}"
